@@ -1,0 +1,31 @@
+// CHttpHelper: HTTP over libcurl, and the text-message service of the suite.
+// Every call is blocking, bounded by a connect time-out and a total time-out, and any
+// failure (no connection, time-out, HTTP status >= 400) gives the text "Error", which
+// callers treat as failure. Safe to call from worker threads.
+#pragma once
+
+#include <string>
+
+class CHttpHelper {
+ public:
+  static std::string SendRequestByGet(const std::string& url);
+  static std::string SendRequestByPost(const std::string& url, const std::string& body,
+                                       const std::string& contentType = "application/json");
+  // Non-zero when the suite server named by the configuration answers at all.
+  static int IsNetworkOnline();
+  // Time-outs in milliseconds (defaults 3000 connect, 10000 total).
+  static void SetTimeouts(long connectMs, long totalMs);
+
+  // ---- Text-message service (protocol in sms_protocol.md beside this file) ----
+  // Service address: client configuration SYSCONFIG "SMSSERVERURL".
+  // Results: "0" sent, "-2" balance exhausted, another code for any other refusal, "Error"
+  // when the service could not be reached. kind: 1 notification, 3 marketing.
+  static std::string SendSMS(const std::string& account, const std::string& numbers,
+                             const std::string& message, int kind);
+  // Messages left as a decimal count, or "Error".
+  static std::string GetSMSBalance(const std::string& account);
+  // Approval state of a template: "1" approved, "0" waiting, "-1" refused, or "Error".
+  static std::string GetSMSTemplate(const std::string& account, const std::string& templateId);
+  // Messages sent this month as a decimal count, or "Error".
+  static std::string GetSendNum(const std::string& account);
+};

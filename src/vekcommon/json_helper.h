@@ -1,0 +1,25 @@
+// CJsonHelper: JSON through jsoncpp. Printing is compact (no spaces, no new line) UTF-8.
+#pragma once
+
+#include <json/json.h>
+
+#include <string>
+
+namespace SQLite {
+class Statement;
+}
+
+class CJsonHelper {
+ public:
+  // False (and out null) for text that is not JSON; never throws.
+  static bool ParseJsonData(const std::string& text, Json::Value& out);
+  static std::string JsonValue2CString(const Json::Value& value);
+  // The current row of a stepped statement as an object keyed by column name, every
+  // value as text (NULL as "").
+  static Json::Value Query2JsonVal(SQLite::Statement& row);
+  // Steps the statement to its end: an array of such objects.
+  static Json::Value Query2JsonArray(SQLite::Statement& query);
+  static std::string CString2stdString(const std::string& text) { return text; }
+  // A member as text whatever its JSON type ("" when absent or null).
+  static std::string AsText(const Json::Value& object, const char* key);
+};
