@@ -23,7 +23,8 @@ class CUtil {
   // ---- Folders ----
   // The client folder (the home folder of the shop) and the host's folder. The host sets
   // both once at start; tests set them to a temporary folder. Returned without a trailing
-  // slash, so callers append "/VekDB.db" and the like.
+  // slash, so callers append "/VekDB.db" and the like. Until set, the client folder is the
+  // working directory and the host folder is the client folder.
   static void SetCurrentPath(const std::string& dir);
   static void SetCurrentPathHost(const std::string& dir);
   static std::string GetCurrentPath(bool unused = false);
@@ -52,8 +53,8 @@ class CUtil {
   // pinyin, ASCII letters (upper-cased) and digits are kept, everything else (including
   // invalid UTF-8) is skipped. "张三" -> "ZS", "ABC公司" -> "ABCGS".
   static std::string GetFirstLetter(const std::string& name);
-  // Splits on one separator character; empty pieces are kept ("a,,b" gives 3 pieces,
-  // "" gives none).
+  // Splits on one separator character into out (cleared first); empty pieces are kept
+  // ("a,,b" gives 3 pieces, "" gives none).
   static void splitString(const std::string& text, char sep, std::vector<std::string>& out);
   // Trims ASCII white space at both ends.
   static std::string Trim(const std::string& text);
@@ -98,7 +99,9 @@ class CUtil {
 
   // ---- Keys ----
   // "yyyyMMddHHmmssSSS" of the clock, never the same text twice in a process: a call in
-  // the same millisecond as the one before takes the next number.
+  // the same millisecond as the one before takes the next number. Fixing the clock (or
+  // going back to real time) starts the sequence afresh from the clock, so a test with a
+  // fixed clock gets fixed+0 ms, fixed+1 ms, ...
   static std::string GetMiliSecondTime();
   // prefix + a fresh millisecond key ("_DATAKEY_20240305101500123").
   static std::string GetDataKey(const std::string& prefix);
@@ -110,9 +113,10 @@ class CUtil {
   // Weight digits of a scale barcode as a quantity with three decimals ("01234" -> 1.234).
   static double GetScaleDouble(const std::string& weightDigits);
   // Reads a scale barcode by its layout (client configuration DZCCODE, default
-  // "0CCCCC0WWWWWE"): five characters from the first "C" (position 1 when absent) are the
-  // product code, five from the first "W" (position 7 when absent) the weight. False when
-  // the code is shorter than 13 characters.
+  // "0CCCCC0WWWWWE"): the run of "C" from the first "C" (five from position 1 when absent)
+  // is the product code, the run of "W" from the first "W" (five from position 7 when
+  // absent) the weight. False when the code is shorter than 13 characters, too short for
+  // the layout, or its weight is not digits.
   static bool DecodeScaleBarcode(const std::string& code, std::string& prodCode,
                                  double& quantity);
   // Appends one line to the shopping-mall till file "MallPos/yyyyMMdd.txt" of the client
@@ -120,7 +124,7 @@ class CUtil {
   static bool WriteMallPosFile(const std::string& line);
 };
 
-// The one clock of the suite. Real time unless a test fixes it.
+// The one clock of the suite. Real time unless a test fixes it. Thread-safe.
 class VekClock {
  public:
   static VekDateTime Now();
