@@ -10,9 +10,10 @@
 class CComHelper {
  public:
   static CComHelper* GetInstance();
-  // Shows a caption ("单价", "总计", "找零", ...) and a value on the pole display.
+  // Shows a caption ("单价", "总计", "收款", "找零" light the display's caption row) and a
+  // value (its digits, point and sign) on the pole display: ESC s n, ESC Q A value CR.
   bool showData(const std::string& caption, const std::string& value);
-  bool clearDisplay();
+  bool clearDisplay();  // CLR (0x0C)
   // Sends the drawer pulse (ESC p 0 25 250) through the port of CASHBOXPORT, or of the
   // display when that key is empty.
   bool OpenCashBox();

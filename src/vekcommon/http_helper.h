@@ -11,8 +11,11 @@ class CHttpHelper {
   static std::string SendRequestByGet(const std::string& url);
   static std::string SendRequestByPost(const std::string& url, const std::string& body,
                                        const std::string& contentType = "application/json");
-  // Non-zero when the suite server named by the configuration answers at all.
+  // Non-zero when the suite server named by the configuration (SYSCONFIG "SUITESERVERURL",
+  // else "SMSSERVERURL") accepts a connection; 0 when neither is configured.
   static int IsNetworkOnline();
+  // Non-zero when the server of that URL accepts a connection.
+  static int IsNetworkOnline(const std::string& url);
   // Time-outs in milliseconds (defaults 3000 connect, 10000 total).
   static void SetTimeouts(long connectMs, long totalMs);
 

@@ -1,4 +1,5 @@
-// CJsonHelper: JSON through jsoncpp. Printing is compact (no spaces, no new line) UTF-8.
+// CJsonHelper: JSON through jsoncpp. Printing is compact (no spaces, no new line) UTF-8,
+// numbers with up to 15 significant digits (0.1 prints as 0.1).
 #pragma once
 
 #include <json/json.h>
@@ -20,6 +21,7 @@ class CJsonHelper {
   // Steps the statement to its end: an array of such objects.
   static Json::Value Query2JsonArray(SQLite::Statement& query);
   static std::string CString2stdString(const std::string& text) { return text; }
-  // A member as text whatever its JSON type ("" when absent or null).
+  // A member as text whatever its JSON type ("" when absent or null, "1"/"0" for a
+  // boolean, compact JSON for an array or object).
   static std::string AsText(const Json::Value& object, const char* key);
 };

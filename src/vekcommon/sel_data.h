@@ -3,7 +3,8 @@
 // Each row is "code|name[|extra]" text. The customer list is cached per filter until
 // ClearCustList, because many windows ask for it on opening.
 // A filter is a condition fragment with "?" placeholders and its values, so nothing typed
-// by a user is ever formatted into the statement.
+// by a user is ever formatted into the statement. A failing query (or a filter whose
+// placeholders and values do not match) is logged and gives false with rows empty.
 #pragma once
 
 #include <string>
