@@ -88,15 +88,17 @@ class CDbQuery {
   double getFloatField(const std::string& name, double def = 0.0) const;
   // The underlying statement, positioned on the current row (for CJsonHelper).
   SQLite::Statement& Statement() { return *stmt_; }
-  // Releases the statement early.
+  // Releases the statement early. A query must end before its adapter closes.
   void finalize();
 
  private:
   friend class CDBAdapter;
-  CDbQuery(std::shared_ptr<SQLite::Statement> stmt, DbStatementCache* cache, std::string sql);
+  CDbQuery(std::shared_ptr<SQLite::Statement> stmt, DbStatementCache* cache, std::string sql,
+           uint64_t generation);
   std::shared_ptr<SQLite::Statement> stmt_;
   DbStatementCache* cache_ = nullptr;
   std::string sql_;
+  uint64_t generation_ = 0;
   bool eof_ = true;
 };
 
@@ -115,6 +117,8 @@ class CDBAdapter {
   bool IsOpen() const { return m_db != nullptr; }
 
   // " BEGIN  TRANSACTION ;", " COMMIT  TRANSACTION; ", " ROLLBACK TRANSACTION ;"
+  // Rollback does nothing when no transaction is open (SQLite may already have rolled
+  // back after a disk error), so a failure path never fails twice.
   void BeginTransaction();
   void CommitTransaction();
   void RollbackTransaction();
@@ -126,8 +130,11 @@ class CDBAdapter {
   std::string ExecForScalarStr(const std::string& sql, const DbParams& params = {});
   // First column of the first row; 0 for no row or NULL or any failure.
   int ExecForScalarInt(const std::string& sql, const DbParams& params = {});
+  int64_t ExecForScalarInt64(const std::string& sql, const DbParams& params = {});
   double ExecForScalarDouble(const std::string& sql, const DbParams& params = {});
   int64_t LastInsertRowId() const;
+  // True while a transaction is open on the connection.
+  bool InTransaction() const;
 
   // The connection, for the suite's pick-list queries. Only valid while open.
   SQLite::Database& Db() { return *m_db; }
@@ -136,6 +143,54 @@ class CDBAdapter {
   // Generic operations that take a table or column name check it here first.
   bool HasTable(const std::string& table);
   bool HasColumn(const std::string& table, const std::string& column);
+  // The table's name as the schema spells it; "" when there is no such table or view.
+  std::string SchemaTableName(const std::string& table);
+
+  // ---- Shop settings (S_SysSetting, cached in section "S_SysSetting" of VekClient.ini) ----
+  // 1 when written, 0 when the write failed (logged; cache untouched).
+  int SetSysSetting(const std::string& key, const std::string& value,
+                    const std::string& unused = "");
+  // The cached value unless it is empty or forceDatabase is non-zero; else the stored
+  // value (refreshing the cache), else def.
+  std::string GetSysSetting(const std::string& key, const std::string& def = "",
+                            int forceDatabase = 0);
+  // Default print report of a function: setting "DEFTRPT_" + reportKey.
+  int SetDefaultReport(const std::string& reportKey, const std::string& reportName);
+  std::string GetDefaultReport(const std::string& reportKey, int forceDatabase = 0);
+
+  // ---- Identifiers, log, warnings, mobile queue ----
+  // Highest identifier assigned in the table (sqlite_sequence, else Max(ID)); 0 for an
+  // empty name or a table the schema does not have.
+  int64_t GetMaxID(const std::string& table);
+  // One T_Log row. userId <= 0 takes the operator from the run-time values and names the
+  // user "_CURUSERNAME@local IP".
+  void AddLog(const std::string& modelName, const std::string& funcName,
+              const std::string& operateType, const std::string& remark,
+              const std::string& userName, int userId);
+  // A T_Warning row dated by mode (0: baseDate + 1 day, 1: baseDate, 2: yearly on
+  // baseDate's month and day, the next one still ahead). Returns the new row's ID; 0 when
+  // baseDate is not a date (nothing is written).
+  int64_t AddWarning(int mode, int frmType, const std::string& custId,
+                     const std::string& frmCode, const std::string& content,
+                     const std::string& baseDate);
+  void DeleteWarning(int frmType, const std::string& frmCode);
+  // Queues a change for the mobile shop unless disabled, on a branch machine, or already
+  // queued and unsent.
+  void AddMobSyncRow(const std::string& dataType, const std::string& billCode, int isDel);
+  // The current online account (T_CloudUser, IsCurrent=1); false when there is none.
+  bool GetCloudUser(std::string& userName, std::string& password);
+
+  // ---- Bill numbering (T_BillCode) ----
+  // The next free code for the bill type and date ("yyyy-MM-dd" or "yyyyMMdd"); forceBranch
+  // builds the branch form ("L" prefix, machine suffix) on any machine. "" on failure.
+  // Creates the counter row of a new period; reserves nothing.
+  std::string GetNewBillCode(int billType, const std::string& billDate, int forceBranch = 0);
+  // Advances the counter GetNewBillCode read with the same arguments. Throws like ExecDML.
+  void IncreaseBillCode(int billType, const std::string& billDate, int forceBranch = 0);
+  // code when no saved document of the type's table uses it, else a fresh free code;
+  // "" for "" or when no code could be drawn.
+  std::string GetUniqueBillCode(const std::string& code, int billType,
+                                const std::string& billDate);
 
   // ---- Test-only fault switch ----
   // The n-th statement from now (1 = the next one) fails as a broken statement would:
@@ -150,18 +205,26 @@ class CDBAdapter {
  protected:
   CDBAdapter();
   friend class CPrintDBAdapter;
+  // shopPragmas: the page-cache and temp-store settings of the shop database.
+  void OpenConnection(const std::string& path, bool shopPragmas);
 
  private:
-  std::shared_ptr<SQLite::Statement> Prepare(const std::string& sql, const DbParams& params);
+  std::shared_ptr<SQLite::Statement> Prepare(const std::string& sql, const DbParams& params,
+                                             bool* readOnly = nullptr);
   void CheckFault(const std::string& sql);
-  void LogFailure(const std::string& sql, const std::string& message);
+  std::string BillCodePrefix(int billType, int forceBranch, std::string* suffix);
+  std::string BillCodePeriod(const std::string& billDate);
 
   std::unique_ptr<SQLite::Database> m_db;
   std::unique_ptr<DbStatementCache> cache_;
   std::map<std::string, std::vector<std::string>> columns_;  // schema names, lower case
+  int64_t schemaVersion_ = -1;                               // of columns_
   int failAfter_ = 0;
   int64_t statementCount_ = 0;
 };
+
+// Writes "ExecDML Error SQL:%s\r\nError:%s" to the debugger output and the suite log.
+void LogDbFailure(const std::string& sql, const std::string& message);
 
 // Begins a transaction on the adapter; rolls back in the destructor unless Commit() ran.
 // The destructor never throws.

@@ -1,0 +1,16 @@
+# Local data store: connection adapters, settings, identifiers, log, warnings, bill
+# numbering, shop creation.
+list(APPEND VEK_PLUGIN_SOURCES
+  data/db_adapter.cpp
+  data/print_db_adapter.cpp
+  data/settings.cpp
+  data/bill_code.cpp
+  data/shop_db.cpp
+)
+
+# The fixture every plug-in test uses.
+list(APPEND VEK_TEST_SUPPORT_SOURCES testing/test_home.cpp)
+
+list(APPEND VEK_PLUGIN_TESTS data_adapter_test data_settings_test)
+set(data_adapter_test_SOURCES data/db_adapter_test.cpp data/print_db_adapter_test.cpp)
+set(data_settings_test_SOURCES data/settings_test.cpp)

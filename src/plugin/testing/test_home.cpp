@@ -1,0 +1,68 @@
+#include "testing/test_home.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "data/shop_db.h"
+#include "vekcommon/super_log.h"
+#include "vekcommon/util.h"
+
+namespace fs = std::filesystem;
+
+void VekTestHome::SetUp() {
+  std::string pattern = (fs::temp_directory_path() / "vektest-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  home_ = pattern;
+  CUtil::ClearMemoryValues();
+  CUtil::SetCurrentPath(home_);
+  CUtil::SetCurrentPathHost(home_);
+  VekClock::SetFixed("2024-03-05 10:15:00");
+  if (useShopSchema_) {
+    std::string msg;
+    ASSERT_TRUE(CreateShopDatabases(home_, msg)) << msg;
+  }
+  db_ = CDBAdapter::GetInstance();
+  db_->Open(home_ + "/VekDB.db");
+  printDb_ = CPrintDBAdapter::GetInstance();
+  printDb_->Open(home_ + "/PrintDB.db");
+}
+
+void VekTestHome::TearDown() {
+  CPrintDBAdapter::ReleaseInstance();
+  CDBAdapter::ReleaseInstance();
+  db_ = nullptr;
+  printDb_ = nullptr;
+  VekClock::UseRealTime();
+  CUtil::ClearMemoryValues();
+  std::error_code ec;
+  if (!home_.empty()) fs::remove_all(home_, ec);
+}
+
+void VekTestHome::SetRuntime(const std::string& key, const std::string& value) {
+  CUtil::CreateMemoryMapping(key, value);
+}
+
+void VekTestHome::SetClientIni(const std::string& section, const std::string& key,
+                               const std::string& value) {
+  ASSERT_TRUE(CUtil::SetVekClientINIVal(section, key, value));
+}
+
+std::string VekTestHome::ReadLog() {
+  std::ifstream in(CSuperLog::LogFilePath(), std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int VekTestHome::LogCount(const std::string& text) {
+  const std::string log = ReadLog();
+  int n = 0;
+  for (size_t pos = log.find(text); pos != std::string::npos; pos = log.find(text, pos + 1)) ++n;
+  return n;
+}
+
+void VekTestHome::ClearLog() {
+  std::ofstream out(CSuperLog::LogFilePath(), std::ios::binary | std::ios::trunc);
+}

@@ -1,0 +1,38 @@
+// VekTestHome: the fixture every plug-in test builds on. Each test gets a fresh temporary
+// home folder (client and host folder), a clock fixed at 2024-03-05 10:15:00, no run-time
+// values, a new shop (VekDB.db and PrintDB.db from schema/) and both adapters opened on
+// it. TearDown closes and releases the adapters and removes the folder.
+//
+// A test that wants an empty database instead of the shop schema sets
+// useShopSchema_ = false in its constructor (the files are then created empty).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/db_adapter.h"
+#include "data/print_db_adapter.h"
+
+class VekTestHome : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Publishes a run-time value (CUtil::CreateMemoryMapping).
+  static void SetRuntime(const std::string& key, const std::string& value);
+  // Writes a key of VekClient.ini.
+  static void SetClientIni(const std::string& section, const std::string& key,
+                           const std::string& value);
+  // The whole suite log written so far ("" when there is none).
+  static std::string ReadLog();
+  // How many times text occurs in the log.
+  static int LogCount(const std::string& text);
+  // Empties the log, so a check sees only what follows.
+  static void ClearLog();
+
+  std::string home_;
+  CDBAdapter* db_ = nullptr;
+  CPrintDBAdapter* printDb_ = nullptr;
+  bool useShopSchema_ = true;
+};
