@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "vekcommon/json_helper.h"
 #include "vekcommon/super_log.h"
 
 namespace {
@@ -70,11 +71,9 @@ Json::Value CPrintDBAdapter::GetRptList(const std::string& funcCode) {
   Json::Value rows(Json::arrayValue);
   CDbQuery q = CDBAdapter::GetInstance()->ExecQuery(
       "SELECT * FROM T_RptList WHERE FuncName =?", {funcCode});
-  for (; !q.eof(); q.nextRow()) {
-    Json::Value row(Json::objectValue);
-    for (int i = 0; i < q.numFields(); ++i) row[q.fieldName(i)] = q.getStringField(i, "");
-    rows.append(row);
-  }
+  // The cursor already stands on its first row, so rows are converted one by one rather
+  // than by Query2JsonArray, which would step past it.
+  for (; !q.eof(); q.nextRow()) rows.append(CJsonHelper::Query2JsonVal(q.Statement()));
   return rows;
 }
 
