@@ -11,7 +11,9 @@ list(APPEND VEK_PLUGIN_SOURCES
 # The fixture every plug-in test uses.
 list(APPEND VEK_TEST_SUPPORT_SOURCES testing/test_home.cpp)
 
-list(APPEND VEK_PLUGIN_TESTS data_adapter_test data_settings_test data_shop_db_test)
+list(APPEND VEK_PLUGIN_TESTS data_adapter_test data_settings_test data_shop_db_test
+            data_bill_code_test)
 set(data_adapter_test_SOURCES data/db_adapter_test.cpp data/print_db_adapter_test.cpp)
 set(data_settings_test_SOURCES data/settings_test.cpp)
 set(data_shop_db_test_SOURCES data/shop_db_test.cpp)
+set(data_bill_code_test_SOURCES data/bill_code_test.cpp)
