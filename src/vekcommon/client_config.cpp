@@ -4,6 +4,7 @@
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -30,6 +31,22 @@ std::string NormalizeDir(std::string dir) {
   return dir;
 }
 
+// What tells one version of a file from another: one stat() per read.
+struct FileStamp {
+  bool exists = false;
+  long long size = 0;
+  long long sec = 0;
+  long long nsec = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return {true, static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+          static_cast<long long>(st.st_mtim.tv_nsec)};
+}
+
 std::string DefaultDir() {
   std::error_code ec;
   auto cwd = fs::current_path(ec);
@@ -39,10 +56,8 @@ std::string DefaultDir() {
 // One configuration file as last read from disk.
 struct IniEntry {
   bool loaded = false;
-  bool exists = false;
   bool damaged = false;
-  fs::file_time_type mtime{};
-  uintmax_t size = 0;
+  FileStamp stamp;
   std::unique_ptr<CSimpleIniA> ini;
 };
 
@@ -61,12 +76,9 @@ std::unique_ptr<CSimpleIniA> NewIni() {
 void Load(const std::string& path, IniEntry& e) {
   e.ini = NewIni();
   e.damaged = false;
-  std::error_code ec;
-  e.exists = fs::is_regular_file(path, ec);
-  e.mtime = e.exists ? fs::last_write_time(path, ec) : fs::file_time_type{};
-  e.size = e.exists ? fs::file_size(path, ec) : 0;
+  e.stamp = StampOf(path);
   e.loaded = true;
-  if (!e.exists) return;
+  if (!e.stamp.exists) return;
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
@@ -89,12 +101,7 @@ IniEntry& Current(const std::string& path) {
     Load(path, e);
     return e;
   }
-  std::error_code ec;
-  bool exists = fs::is_regular_file(path, ec);
-  if (exists != e.exists ||
-      (exists && (fs::last_write_time(path, ec) != e.mtime || fs::file_size(path, ec) != e.size))) {
-    Load(path, e);
-  }
+  if (StampOf(path) != e.stamp) Load(path, e);
   return e;
 }
 
