@@ -1,0 +1,101 @@
+#include "sync/ordered_json.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <cstdio>
+
+#include "data/db_adapter.h"
+
+std::string OrderedJson::Quote(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+void OrderedJson::Key(const std::string& key) {
+  if (!body_.empty()) body_ += ',';
+  body_ += Quote(key);
+  body_ += ':';
+}
+
+OrderedJson& OrderedJson::Text(const std::string& key, const std::string& value) {
+  Key(key);
+  body_ += Quote(value);
+  return *this;
+}
+
+OrderedJson& OrderedJson::Object(const std::string& key, const OrderedJson& value) {
+  Key(key);
+  body_ += value.Str();
+  return *this;
+}
+
+OrderedJson& OrderedJson::Array(const std::string& key, const std::vector<OrderedJson>& items) {
+  Key(key);
+  body_ += '[';
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) body_ += ',';
+    body_ += items[i].Str();
+  }
+  body_ += ']';
+  return *this;
+}
+
+OrderedJson& OrderedJson::Merge(const OrderedJson& other) {
+  if (other.body_.empty()) return *this;
+  if (!body_.empty()) body_ += ',';
+  body_ += other.body_;
+  return *this;
+}
+
+OrderedJson OrderedJson::FromRow(CDbQuery& query) {
+  OrderedJson row;
+  SQLite::Statement& stmt = query.Statement();
+  const int n = stmt.getColumnCount();
+  for (int i = 0; i < n; ++i) {
+    // sqlite3_column_text: a number arrives as the text the database gives for it.
+    row.Text(stmt.getColumnName(i), stmt.getColumn(i).getText(""));
+  }
+  return row;
+}
+
+std::vector<OrderedJson> OrderedJson::FromRows(CDbQuery& query) {
+  std::vector<OrderedJson> rows;
+  for (; !query.eof(); query.nextRow()) rows.push_back(FromRow(query));
+  return rows;
+}
