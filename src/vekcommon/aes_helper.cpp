@@ -28,8 +28,8 @@ bool DecodeStrict(const std::string& text, std::string& out) {
       clean += c;
       continue;
     }
-    const bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                       (c >= '0' && c <= '9') || c == '+' || c == '/';
+    const bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '+' || c == '/';
     if (!alpha || pad) return false;  // a foreign character, or data after the padding
     clean += c;
   }
@@ -50,8 +50,7 @@ std::string CAESHelper::AESEncryption(const std::string& plain, const std::strin
     CryptoPP::StringSource src(
         plain, true,
         new CryptoPP::StreamTransformationFilter(
-            enc,
-            new CryptoPP::Base64Encoder(new CryptoPP::StringSink(out), false /* one line */),
+            enc, new CryptoPP::Base64Encoder(new CryptoPP::StringSink(out), false /* one line */),
             CryptoPP::StreamTransformationFilter::PKCS_PADDING));
     return out;
   } catch (const std::exception&) {
@@ -68,11 +67,10 @@ std::string CAESHelper::AESDecryption(const std::string& cipherBase64, const std
     if (cipher.empty() || cipher.size() % CryptoPP::AES::BLOCKSIZE != 0) return {};
     CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption dec(Bytes(key), key.size(), Bytes(iv));
     std::string out;
-    CryptoPP::StringSource src(
-        cipher, true,
-        new CryptoPP::StreamTransformationFilter(
-            dec, new CryptoPP::StringSink(out),
-            CryptoPP::StreamTransformationFilter::PKCS_PADDING));
+    CryptoPP::StringSource src(cipher, true,
+                               new CryptoPP::StreamTransformationFilter(
+                                   dec, new CryptoPP::StringSink(out),
+                                   CryptoPP::StreamTransformationFilter::PKCS_PADDING));
     return out;
   } catch (const std::exception&) {  // bad padding
     return {};

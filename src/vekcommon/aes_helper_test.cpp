@@ -43,13 +43,13 @@ TEST(AES, GarbageDecryptsToNothing) {
   std::string flipped = good;
   flipped[flipped.size() - 4] = flipped[flipped.size() - 4] == 'A' ? 'B' : 'A';
   const std::string cases[] = {
-      "",                                  // nothing
-      "not base64 at all!",                // foreign characters
-      "QUJD",                              // 3 bytes: not a whole block
-      "AAAAAAAAAAAAAAAAAAAAAA==",          // a block with bad padding
-      flipped,                             // damaged last block
-      good + "=",                          // data after the end
-      std::string("\0\xff\x80", 3),        // binary
+      "",                            // nothing
+      "not base64 at all!",          // foreign characters
+      "QUJD",                        // 3 bytes: not a whole block
+      "AAAAAAAAAAAAAAAAAAAAAA==",    // a block with bad padding
+      flipped,                       // damaged last block
+      good + "=",                    // data after the end
+      std::string("\0\xff\x80", 3),  // binary
   };
   for (auto& c : cases) EXPECT_EQ("", CAESHelper::AESDecryption(c, kKey, kIv)) << c;
   // Another key does not give the text back.

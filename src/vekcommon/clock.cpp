@@ -27,8 +27,8 @@ long long LocalNowMs() {
   std::time_t t = system_clock::to_time_t(now);
   std::tm tm{};
   localtime_r(&t, &tm);
-  auto date = sys_days(year_month_day(year(tm.tm_year + 1900), month(tm.tm_mon + 1),
-                                     day(tm.tm_mday)));
+  auto date =
+      sys_days(year_month_day(year(tm.tm_year + 1900), month(tm.tm_mon + 1), day(tm.tm_mday)));
   auto secs = date + hours(tm.tm_hour) + minutes(tm.tm_min) + seconds(tm.tm_sec);
   long long ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
   if (ms < 0) ms += 1000;
@@ -44,8 +44,11 @@ Parts Split(VekDateTime v) {
   auto date = floor<days>(v);
   year_month_day ymd(date);
   hh_mm_ss<seconds> tod(v - date);
-  return {int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()),
-          unsigned(tod.hours().count()), unsigned(tod.minutes().count()),
+  return {int(ymd.year()),
+          unsigned(ymd.month()),
+          unsigned(ymd.day()),
+          unsigned(tod.hours().count()),
+          unsigned(tod.minutes().count()),
           unsigned(tod.seconds().count())};
 }
 
@@ -68,7 +71,9 @@ bool ReadNumber(const std::string& t, size_t& pos, size_t minDigits, size_t maxD
 
 }  // namespace
 
-VekDateTime VekClock::Now() { return floor<seconds>(sys_time<milliseconds>(milliseconds(LocalNowMs()))); }
+VekDateTime VekClock::Now() {
+  return floor<seconds>(sys_time<milliseconds>(milliseconds(LocalNowMs())));
+}
 
 int VekClock::Millis() { return int(LocalNowMs() % 1000); }
 
@@ -106,8 +111,7 @@ std::string CUtil::COleDateTime2CString(VekDateTime value, int format) {
   Parts p = Split(value);
   char buf[40];
   if (format == 1) {
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u:%02u", p.y, p.mo, p.d, p.h, p.mi,
-                  p.s);
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u:%02u", p.y, p.mo, p.d, p.h, p.mi, p.s);
   } else {
     std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", p.y, p.mo, p.d);
   }

@@ -52,9 +52,14 @@ bool CComHelper::showData(const std::string& caption, const std::string& value) 
     if ((c >= '0' && c <= '9') || c == '.' || c == '-') shown += c;
   }
   if (shown.size() > 16) shown.resize(16);
-  std::string bytes = "\x1b" "s";
+  std::string bytes =
+      "\x1b"
+      "s";
   bytes += CaptionLight(caption);
-  bytes += "\x1b" "QA" + shown + "\r";
+  bytes +=
+      "\x1b"
+      "QA" +
+      shown + "\r";
   return Write(DisplayPort(), bytes);
 }
 
@@ -70,9 +75,8 @@ bool CComHelper::Write(const std::string& port, const std::string& bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string path = DevicePath(port);
   const auto fail = [&](const char* what) {
-    CSuperLog::WriteLog("CComHelper::Write:Error +" + path + " " + what + ": " +
-                            std::strerror(errno),
-                        1, true);
+    CSuperLog::WriteLog(
+        "CComHelper::Write:Error +" + path + " " + what + ": " + std::strerror(errno), 1, true);
     return false;
   };
   if (path.empty()) {

@@ -74,7 +74,8 @@ TEST_F(ComTest, PortThatCannotBeOpenedIsLoggedAndReported) {
   std::ifstream in(CSuperLog::LogFilePath());
   std::stringstream log;
   log << in.rdbuf();
-  EXPECT_NE(std::string::npos, log.str().find("CComHelper::Write:Error +" + home_ + "/no/such/tty"));
+  EXPECT_NE(std::string::npos,
+            log.str().find("CComHelper::Write:Error +" + home_ + "/no/such/tty"));
   EXPECT_NE(std::string::npos, log.str().find("plain-file"));
 }
 
@@ -82,8 +83,12 @@ TEST(ComPort, DevicePathMapsComNames) {
   struct {
     const char* port;
     const char* path;
-  } cases[] = {{"COM1", "/dev/ttyS0"}, {"com3", "/dev/ttyS2"},      {" COM10 ", "/dev/ttyS9"},
-               {"COM0", "COM0"},       {"/dev/ttyUSB0", "/dev/ttyUSB0"}, {"COMX", "COMX"},
+  } cases[] = {{"COM1", "/dev/ttyS0"},
+               {"com3", "/dev/ttyS2"},
+               {" COM10 ", "/dev/ttyS9"},
+               {"COM0", "COM0"},
+               {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+               {"COMX", "COMX"},
                {"", ""}};
   for (auto& c : cases) EXPECT_EQ(c.path, CComHelper::DevicePath(c.port)) << c.port;
 }

@@ -9,9 +9,15 @@ TEST(Encode, Base64Vectors) {
     std::string bytes;
     const char* text;
   } cases[] = {
-      {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},
-      {"foo", "Zm9v"},    {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-      {"foobar", "Zm9vYmFy"}, {"张三", "5byg5LiJ"}, {std::string("\0\xff\xfe\n", 4), "AP/+Cg=="},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"张三", "5byg5LiJ"},
+      {std::string("\0\xff\xfe\n", 4), "AP/+Cg=="},
   };
   for (auto& c : cases) {
     EXPECT_EQ(c.text, CEncode::EncodeBase64(c.bytes)) << c.text;

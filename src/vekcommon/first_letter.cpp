@@ -3,8 +3,8 @@
 // syllable then gives its initial.
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
-#include <unicode/uscript.h>
 #include <unicode/unistr.h>
+#include <unicode/uscript.h>
 
 #include <memory>
 #include <mutex>
@@ -20,8 +20,8 @@ std::mutex g_mutex;
 icu::Transliterator* HanLatin() {
   static std::unique_ptr<icu::Transliterator> t = [] {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Transliterator> tr(icu::Transliterator::createInstance(
-        "Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+    std::unique_ptr<icu::Transliterator> tr(
+        icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
     if (U_FAILURE(status)) {
       OutputDebugString(std::string("GetFirstLetter: no Han-Latin transliterator: ") +
                         u_errorName(status));
@@ -34,8 +34,7 @@ icu::Transliterator* HanLatin() {
 
 bool IsHan(char32_t cp) {
   UErrorCode status = U_ZERO_ERROR;
-  return uscript_getScript(static_cast<UChar32>(cp), &status) == USCRIPT_HAN &&
-         U_SUCCESS(status);
+  return uscript_getScript(static_cast<UChar32>(cp), &status) == USCRIPT_HAN && U_SUCCESS(status);
 }
 
 void AppendInitials(const icu::UnicodeString& run, std::string& out) {

@@ -61,10 +61,10 @@ std::string Perform(const std::string& url, const std::string* body,
   if (rc != CURLE_OK || status >= 400) {
     // Only the scheme, host and path: a query string may carry account data.
     std::string where = url.substr(0, url.find('?'));
-    CSuperLog::WriteLog("CHttpHelper::Perform:Error +" + where + " " +
-                            (rc != CURLE_OK ? curl_easy_strerror(rc)
-                                            : "HTTP " + std::to_string(status)),
-                        1, true);
+    CSuperLog::WriteLog(
+        "CHttpHelper::Perform:Error +" + where + " " +
+            (rc != CURLE_OK ? curl_easy_strerror(rc) : "HTTP " + std::to_string(status)),
+        1, true);
     return kError;
   }
   return reply;
@@ -88,8 +88,7 @@ bool SmsCall(const char* path, const Json::Value& request, Json::Value& reply) {
       base + path, CJsonHelper::JsonValue2CString(request), "application/json");
   if (text == kError) return false;
   if (!CJsonHelper::ParseJsonData(text, reply) || !reply.isObject() || !reply.isMember("code")) {
-    CSuperLog::WriteLog(std::string("CHttpHelper::SmsCall:Error +bad reply from ") + path, 1,
-                        true);
+    CSuperLog::WriteLog(std::string("CHttpHelper::SmsCall:Error +bad reply from ") + path, 1, true);
     return false;
   }
   return true;
@@ -161,8 +160,7 @@ std::string CHttpHelper::GetSMSBalance(const std::string& account) {
   return CountOf("/sms/balance", request, "balance");
 }
 
-std::string CHttpHelper::GetSMSTemplate(const std::string& account,
-                                        const std::string& templateId) {
+std::string CHttpHelper::GetSMSTemplate(const std::string& account, const std::string& templateId) {
   Json::Value request(Json::objectValue);
   request["account"] = account;
   request["templateId"] = templateId;

@@ -69,9 +69,8 @@ TEST(Json, AsTextReadsAnyMember) {
   struct {
     const char* key;
     const char* want;
-  } cases[] = {{"s", "0"},    {"i", "-2"}, {"u", "18446744073709551615"},
-               {"d", "12.5"}, {"t", "0.1"}, {"b", "1"},
-               {"n", ""},     {"o", R"({"a":1})"}, {"missing", ""}};
+  } cases[] = {{"s", "0"}, {"i", "-2"}, {"u", "18446744073709551615"}, {"d", "12.5"},  {"t", "0.1"},
+               {"b", "1"}, {"n", ""},   {"o", R"({"a":1})"},           {"missing", ""}};
   for (auto& c : cases) EXPECT_EQ(c.want, CJsonHelper::AsText(v, c.key)) << c.key;
   EXPECT_EQ("", CJsonHelper::AsText(Json::Value("text"), "s"));  // not an object
 }

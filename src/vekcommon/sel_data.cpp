@@ -2,13 +2,13 @@
 // caller's condition fragment, whose values are bound.
 #include "vekcommon/sel_data.h"
 
-#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
 #include <map>
-#include <stdexcept>
 #include <mutex>
+#include <stdexcept>
 
 #include "vekcommon/super_log.h"
 
@@ -98,8 +98,8 @@ bool CVekGetSelData::GetProdList(SQLite::Database& db, std::vector<std::string>&
 
 bool CVekGetSelData::GetAccountList(SQLite::Database& db, std::vector<std::string>& rows,
                                     const SelFilter& filter) {
-  return Fill("CVekGetSelData::GetAccountList", db,
-              "select AccID,AccName from T_Account where 1=1", " order by AccID", filter, rows);
+  return Fill("CVekGetSelData::GetAccountList", db, "select AccID,AccName from T_Account where 1=1",
+              " order by AccID", filter, rows);
 }
 
 bool CVekGetSelData::GetVipCardList(SQLite::Database& db, std::vector<std::string>& rows,

@@ -89,8 +89,9 @@ TEST_F(SelDataTest, CustomerListIsCachedUntilCleared) {
 
   // Another database file never sees this one's cached list.
   SQLite::Database other(home_ + "/Other.db", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-  other.exec("create table T_Customer(ID integer primary key, CustCode text, CustName text,"
-             " Tel text, CustType integer, IsDelete integer, IsDisable integer)");
+  other.exec(
+      "create table T_Customer(ID integer primary key, CustCode text, CustName text,"
+      " Tel text, CustType integer, IsDelete integer, IsDisable integer)");
   ASSERT_TRUE(CVekGetSelData::GetCustList(other, rows));
   EXPECT_TRUE(rows.empty());
 }

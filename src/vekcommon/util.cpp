@@ -198,8 +198,7 @@ void FieldOf(const std::string& layout, char mark, size_t fallbackStart, size_t&
 bool CUtil::DecodeScaleBarcode(const std::string& raw, std::string& prodCode, double& quantity) {
   const std::string code = Trim(raw);
   if (code.size() < 13) return false;
-  const std::string layout =
-      Trim(GetVekClientINIVal("SYSCONFIG", "DZCCODE", "0CCCCC0WWWWWE"));
+  const std::string layout = Trim(GetVekClientINIVal("SYSCONFIG", "DZCCODE", "0CCCCC0WWWWWE"));
   size_t cStart = 0, cLen = 0, wStart = 0, wLen = 0;
   FieldOf(layout, 'C', 1, cStart, cLen);
   FieldOf(layout, 'W', 7, wStart, wLen);

@@ -153,9 +153,9 @@ TEST_F(UtilTest, IniWritesFromManyThreadsAreAllKept) {
   for (auto& th : threads) th.join();
   for (int t = 0; t < 4; ++t) {
     for (int i = 0; i < 25; ++i) {
-      EXPECT_EQ(std::to_string(i), CUtil::GetVekClientINIVal(
-                                        "SYSCONFIG", "K" + std::to_string(t) + "_" +
-                                                         std::to_string(i), ""));
+      EXPECT_EQ(std::to_string(i),
+                CUtil::GetVekClientINIVal("SYSCONFIG",
+                                          "K" + std::to_string(t) + "_" + std::to_string(i), ""));
     }
   }
 }
@@ -191,9 +191,9 @@ TEST(FirstLetter, TableOfNames) {
     const char* name;
     const char* want;
   } cases[] = {
-      {"张三", "ZS"},         {"ABC公司", "ABCGS"},    {"abc", "ABC"},
-      {"李四123", "LS123"},   {"王 五-6号", "WW6H"},   {"", ""},
-      {"\xff\xfe张三", "ZS"}, {"张\xe4\xb8三", "ZS"},  {"(默认客户)", "MRKH"},
+      {"张三", "ZS"},         {"ABC公司", "ABCGS"},   {"abc", "ABC"},
+      {"李四123", "LS123"},   {"王 五-6号", "WW6H"},  {"", ""},
+      {"\xff\xfe张三", "ZS"}, {"张\xe4\xb8三", "ZS"}, {"(默认客户)", "MRKH"},
       {"A&B", "AB"},
   };
   for (auto& c : cases) EXPECT_EQ(c.want, CUtil::GetFirstLetter(c.name)) << c.name;
@@ -287,10 +287,10 @@ TEST(Numbers, FormatString) {
     int mode;
     const char* want;
   } cases[] = {
-      {12.5, 2, 0, "12.50"},    {12.5, 2, 1, "12.5"},       {12.0, 2, 1, "12"},
-      {0.125, 2, 0, "0.12"},    {2.675, 2, 0, "2.67"},      {1234567.891, 3, 0, "1234567.891"},
-      {-0.001, 2, 0, "0.00"},   {-1.5, 0, 0, "-2"},         {-12.30, 4, 1, "-12.3"},
-      {100, 0, 1, "100"},       {1.0 / 3, 6, 0, "0.333333"}, {0, 2, 1, "0"},
+      {12.5, 2, 0, "12.50"},  {12.5, 2, 1, "12.5"},        {12.0, 2, 1, "12"},
+      {0.125, 2, 0, "0.12"},  {2.675, 2, 0, "2.67"},       {1234567.891, 3, 0, "1234567.891"},
+      {-0.001, 2, 0, "0.00"}, {-1.5, 0, 0, "-2"},          {-12.30, 4, 1, "-12.3"},
+      {100, 0, 1, "100"},     {1.0 / 3, 6, 0, "0.333333"}, {0, 2, 1, "0"},
   };
   for (auto& c : cases) {
     EXPECT_EQ(c.want, CUtil::GetFormatString(c.value, c.decimals, c.mode))
@@ -306,7 +306,7 @@ TEST(Numbers, LenientParsing) {
     double d;
     long long i;
   } cases[] = {
-      {"12.5", 12.5, 12}, {" -3.25abc", -3.25, -3}, {"+7", 7, 7}, {"abc", 0, 0},
+      {"12.5", 12.5, 12}, {" -3.25abc", -3.25, -3}, {"+7", 7, 7},   {"abc", 0, 0},
       {"", 0, 0},         {"1e3", 1000, 1},         {".5", 0.5, 0}, {"nan", 0, 0},
   };
   for (auto& c : cases) {
@@ -360,10 +360,14 @@ TEST(Text, SafeFileNameCannotLeaveItsFolder) {
     const char* text;
     const char* want;
   } cases[] = {
-      {"XSJS20240305001", "XSJS20240305001"}, {"A-1_b.json", "A-1_b.json"},
-      {"../../etc/passwd", "_._.._etc_passwd"}, {"..", "_."},
-      {"", "_"},                              {"张三", "__"},
-      {"a/b\\c", "a_b_c"},                    {".hidden", "_hidden"},
+      {"XSJS20240305001", "XSJS20240305001"},
+      {"A-1_b.json", "A-1_b.json"},
+      {"../../etc/passwd", "_._.._etc_passwd"},
+      {"..", "_."},
+      {"", "_"},
+      {"张三", "__"},
+      {"a/b\\c", "a_b_c"},
+      {".hidden", "_hidden"},
   };
   for (auto& c : cases) EXPECT_EQ(c.want, CUtil::SafeFileName(c.text)) << c.text;
 }
@@ -373,8 +377,8 @@ TEST_F(UtilTest, Utf8FileIsReplacedWhole) {
   ASSERT_TRUE(CUtil::WriteUTF8DataToFile(path, "{\"CustName\":\"张三\"}"));
   ASSERT_TRUE(CUtil::WriteUTF8DataToFile(path, "{}"));
   EXPECT_EQ("{}", ReadFile(path));
-  EXPECT_EQ(1, std::distance(fs::directory_iterator(home_ + "/CSDataUp/sub"),
-                             fs::directory_iterator()));
+  EXPECT_EQ(
+      1, std::distance(fs::directory_iterator(home_ + "/CSDataUp/sub"), fs::directory_iterator()));
   WriteRaw(home_ + "/afile", "x");
   EXPECT_FALSE(CUtil::WriteUTF8DataToFile(home_ + "/afile/x.json", "{}"));
 }
@@ -392,7 +396,7 @@ TEST(Scale, WeightDigits) {
   struct {
     const char* digits;
     double want;
-  } cases[] = {{"01234", 1.234}, {"00000", 0}, {"99999", 99.999}, {"00500", 0.5},
+  } cases[] = {{"01234", 1.234}, {"00000", 0}, {"99999", 99.999},    {"00500", 0.5},
                {"", 0},          {"12a45", 0}, {"1234567", 1234.567}};
   for (auto& c : cases) EXPECT_DOUBLE_EQ(c.want, CUtil::GetScaleDouble(c.digits)) << c.digits;
 }
