@@ -39,11 +39,12 @@ class ComTest : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(home_, ec);
   }
-  std::string Received() {
+  // Reads until want bytes arrived (or nothing more comes for a second).
+  std::string Received(size_t want) {
     std::string got;
     char buf[256];
     pollfd p{master_, POLLIN, 0};
-    while (poll(&p, 1, 200) > 0) {
+    while (got.size() < want && poll(&p, 1, 1000) > 0) {
       ssize_t n = read(master_, buf, sizeof buf);
       if (n <= 0) break;
       got.append(buf, static_cast<size_t>(n));
@@ -56,13 +57,13 @@ class ComTest : public ::testing::Test {
 
 TEST_F(ComTest, DisplayAndDrawerBytesReachThePort) {
   ASSERT_TRUE(CComHelper::GetInstance()->showData("总计", "￥128.50"));
-  EXPECT_EQ("\x1bs2\x1bQA128.50\r", Received());
+  EXPECT_EQ("\x1bs2\x1bQA128.50\r", Received(12));
   ASSERT_TRUE(CComHelper::GetInstance()->showData("找零", "-1.5"));
-  EXPECT_EQ("\x1bs4\x1bQA-1.5\r", Received());
+  EXPECT_EQ("\x1bs4\x1bQA-1.5\r", Received(10));
   ASSERT_TRUE(CComHelper::GetInstance()->clearDisplay());
-  EXPECT_EQ("\x0c", Received());
+  EXPECT_EQ("\x0c", Received(1));
   ASSERT_TRUE(CComHelper::GetInstance()->OpenCashBox());  // CASHBOXPORT empty: display port
-  EXPECT_EQ(std::string("\x1bp\x00\x19\xfa", 5), Received());
+  EXPECT_EQ(std::string("\x1bp\x00\x19\xfa", 5), Received(5));
 }
 
 TEST_F(ComTest, PortThatCannotBeOpenedIsLoggedAndReported) {
