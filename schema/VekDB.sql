@@ -36,7 +36,7 @@ CREATE TABLE T_Customer (
   CustName      TEXT DEFAULT '',
   CustPhotoID   INTEGER DEFAULT 0,
   CustPhotoName TEXT DEFAULT '',
-  CustType      INTEGER NOT NULL DEFAULT 1,
+  CustType      INTEGER DEFAULT 1,
   Discount      REAL DEFAULT 100,
   Email         TEXT DEFAULT '',
   Fax           TEXT DEFAULT '',
@@ -371,6 +371,7 @@ CREATE TABLE T_CustSerCard (
   CustID         TEXT DEFAULT '',
   DiscountPrice  REAL DEFAULT 0,
   EndDate        TEXT DEFAULT '',
+  FileKey        TEXT DEFAULT '',
   GetAmount      REAL DEFAULT 0,
   IsClient       INTEGER DEFAULT 0,
   LastPayAmount  REAL DEFAULT 0,
@@ -406,6 +407,7 @@ CREATE TABLE T_CSRecords (
   DiscountPrice  REAL DEFAULT 0,
   DoneDate       TEXT DEFAULT '',
   DoUserID       TEXT DEFAULT '',
+  FileKey        TEXT DEFAULT '',
   GetAmount      REAL DEFAULT 0,
   IsClient       INTEGER DEFAULT 0,
   IsFree         INTEGER DEFAULT 0,
@@ -727,7 +729,7 @@ CREATE TABLE T_BillExtendSet (
   DecimalDot INTEGER DEFAULT 2,
   FieldKey   TEXT DEFAULT '',
   IsFee      INTEGER DEFAULT 0,
-  isShow     INTEGER DEFAULT 1,
+  IsShow     INTEGER DEFAULT 1,
   IsSystem   INTEGER DEFAULT 0,
   PageType   INTEGER DEFAULT 1,
   SortID     INTEGER DEFAULT 0
@@ -1418,8 +1420,8 @@ CREATE TABLE T_User (
 -- Rights granted to users, one row per user and right code.
 CREATE TABLE T_User_Privilege (
   ID       INTEGER PRIMARY KEY AUTOINCREMENT,
-  PrivCode TEXT NOT NULL DEFAULT '',
-  UserID   INTEGER NOT NULL DEFAULT 0
+  PrivCode TEXT DEFAULT '',
+  UserID   INTEGER DEFAULT 0
 );
 
 -- The host's function catalogue. FuncType 1 menu entry, 2 tile on the start page named
@@ -1427,7 +1429,7 @@ CREATE TABLE T_User_Privilege (
 -- the function needs.
 CREATE TABLE T_Function (
   ID         INTEGER PRIMARY KEY AUTOINCREMENT,
-  FuncCode   TEXT NOT NULL DEFAULT '',
+  FuncCode   TEXT DEFAULT '',
   FuncName   TEXT DEFAULT '',
   FuncDesp   TEXT DEFAULT '',
   ParentCode TEXT DEFAULT '',
@@ -1769,11 +1771,13 @@ CREATE INDEX idx_Services_ServiceName ON T_Services(ServiceName);
 CREATE INDEX idx_CustSerCard_CSCID ON T_CustSerCard(CSCID);
 CREATE INDEX idx_CustSerCard_CustID ON T_CustSerCard(CustID);
 CREATE INDEX idx_CustSerCard_BillCode ON T_CustSerCard(BillCode);
+CREATE INDEX idx_CustSerCard_FileKey ON T_CustSerCard(FileKey);
 CREATE INDEX idx_CSRecords_CSRecordID ON T_CSRecords(CSRecordID);
 CREATE INDEX idx_CSRecords_CSCID ON T_CSRecords(CSCID);
 CREATE INDEX idx_CSRecords_ServiceID ON T_CSRecords(ServiceID);
 CREATE INDEX idx_CSRecords_BillCode ON T_CSRecords(BillCode);
 CREATE INDEX idx_CSRecords_CustID ON T_CSRecords(CustID);
+CREATE INDEX idx_CSRecords_FileKey ON T_CSRecords(FileKey);
 
 -- Sales documents
 CREATE INDEX idx_Sale_BillCode ON T_Sale(BillCode);

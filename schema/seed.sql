@@ -48,7 +48,7 @@ VALUES ('电话', '', 15, '沟通类型', 0),
 
 -- Default extension fields ('默认设置' serves every kind of bill without rows of its own)
 INSERT INTO T_BillExtendSet (BillType, PageType, FieldKey, Caption, DataType, DecimalDot, IsFee,
-                             isShow, IsSystem, SortID)
+                             IsShow, IsSystem, SortID)
 VALUES ('默认设置', 1, 'Text1', '联系人', '文本', 2, 0, 1, 1, 1),
        ('默认设置', 1, 'Text2', '联系电话', '文本', 2, 0, 1, 1, 2),
        ('默认设置', 1, 'Text3', '审核人', '文本', 2, 0, 0, 1, 3),
