@@ -166,6 +166,60 @@ void AddBillExtras(OrderedJson& data, const std::string& billCode) {
                       {billCode}));
 }
 
+// A bill: Data holds BillData (the header row) and BillList (its lines), then what the
+// kind adds.
+struct BillKind {
+  const char* writer;
+  const char* dataType;
+  const char* orderName;
+  const char* mainSql;
+  const char* linesSql;
+  const char* writeFailed;
+};
+
+constexpr BillKind kSaleBill{
+    "MakeSaleFile",
+    "SALEBILL",
+    "SALEBILL",
+    "SELECT * FROM T_Sale WHERE BillCode=? ",
+    "select a.*,ifnull((select u.UnitName from T_Unit u where u.UnitID=a.SaleShowUnitCode "
+    "limit 1),'') as ShowUnitName from T_SaleList a where a.SaleBillCode=? order by a.ID;",
+    kWriteSale};
+constexpr BillKind kSaleOrder{"MakeSaleOrderFile",
+                              "SALEORDER",
+                              "SALEORDER",
+                              "SELECT * FROM T_SaleOrderMain WHERE BillCode=? ",
+                              "select * from T_SaleOrderItem where BillCode=? order by ID;",
+                              kWrite};
+constexpr BillKind kSaleOffer{"MakeSaleOfferFile",
+                              "SALEOFFER",
+                              "SALEOFFER",
+                              "SELECT * FROM T_SaleOfferMain WHERE BillCode=? ",
+                              "select * from T_SaleOfferItem where BillCode=? order by ID;",
+                              kWrite};
+constexpr BillKind kRecBill{"MakeRecFile",
+                            "RECBILL",
+                            "ZRECBILL",
+                            "SELECT * FROM T_ReceiptsMain WHERE RecCode=? ",
+                            "select * from T_Receipts where RecCode=? order by ID;",
+                            kWrite};
+
+template <class Extras>
+bool WriteBill(const BillKind& kind, const std::string& code, Extras&& extras) {
+  return Guarded(kind.writer, [&] {
+    if (!ServerFilesOn()) return true;
+    OrderedJson bill;
+    if (!ReadRow(kind.mainSql, {code}, bill)) {
+      LogFor(kind.writer, kNoBill);
+      return false;
+    }
+    OrderedJson data;
+    data.Object("BillData", bill).Array("BillList", ReadRows(kind.linesSql, {code}));
+    extras(data);
+    return VekSync::WriteChangeFile(kind.dataType, kind.orderName, "U", "", data, kind.writeFailed);
+  });
+}
+
 // The field names the server accepts besides the table's own columns.
 // (Table names compare without regard to case, as the schema's do.)
 bool IsFieldAlias(const std::string& table, const std::string& field) {
@@ -332,24 +386,11 @@ bool MakeCustGlass(const std::string& fileKey) {
 }
 
 bool MakeSaleFile(const std::string& billCode, bool isNew) {
-  return Guarded("MakeSaleFile", [&] {
-    if (!ServerFilesOn()) return true;
-    OrderedJson bill;
-    if (!ReadRow("SELECT * FROM T_Sale WHERE BillCode=? ", {billCode}, bill)) {
-      LogFor("MakeSaleFile", kNoBill);
-      return false;
-    }
-    OrderedJson data;
-    data.Object("BillData", bill);
-    data.Array("BillList", ReadRows("select a.*,ifnull((select u.UnitName from T_Unit u where "
-                                    "u.UnitID=a.SaleShowUnitCode limit 1),'') as ShowUnitName "
-                                    "from T_SaleList a where a.SaleBillCode=? order by a.ID;",
-                                    {billCode}));
+  return WriteBill(kSaleBill, billCode, [&](OrderedJson& data) {
     AddBillExtras(data, billCode);
     data.Object("SaleTable",
                 RowOrEmpty("select * from T_SaleTable where BillCode=? limit 1;", {billCode}));
     data.Text("IsNew", isNew ? "1" : "0");
-    return VekSync::WriteChangeFile("SALEBILL", "SALEBILL", "U", "", data, kWriteSale);
   });
 }
 
@@ -358,20 +399,7 @@ bool MakeDelSaleFile(const std::string& billCode) {
 }
 
 bool MakeSaleOrderFile(const std::string& billCode) {
-  return Guarded("MakeSaleOrderFile", [&] {
-    if (!ServerFilesOn()) return true;
-    OrderedJson bill;
-    if (!ReadRow("SELECT * FROM T_SaleOrderMain WHERE BillCode=? ", {billCode}, bill)) {
-      LogFor("MakeSaleOrderFile", kNoBill);
-      return false;
-    }
-    OrderedJson data;
-    data.Object("BillData", bill);
-    data.Array("BillList",
-               ReadRows("select * from T_SaleOrderItem where BillCode=? order by ID;", {billCode}));
-    AddBillExtras(data, billCode);
-    return VekSync::WriteChangeFile("SALEORDER", "SALEORDER", "U", "", data, kWrite);
-  });
+  return WriteBill(kSaleOrder, billCode, [&](OrderedJson& data) { AddBillExtras(data, billCode); });
 }
 
 bool MakeDelSaleOrderFile(const std::string& billCode) {
@@ -385,19 +413,7 @@ bool MakeSaleOrderCloseFile(const std::string& fileKey) {
 }
 
 bool MakeSaleOfferFile(const std::string& billCode) {
-  return Guarded("MakeSaleOfferFile", [&] {
-    if (!ServerFilesOn()) return true;
-    OrderedJson bill;
-    if (!ReadRow("SELECT * FROM T_SaleOfferMain WHERE BillCode=? ", {billCode}, bill)) {
-      LogFor("MakeSaleOfferFile", kNoBill);
-      return false;
-    }
-    OrderedJson data;
-    data.Object("BillData", bill);
-    data.Array("BillList",
-               ReadRows("select * from T_SaleOfferItem where BillCode=? order by ID;", {billCode}));
-    return VekSync::WriteChangeFile("SALEOFFER", "SALEOFFER", "U", "", data, kWrite);
-  });
+  return WriteBill(kSaleOffer, billCode, [](OrderedJson&) {});
 }
 
 bool MakeDelSaleOfferFile(const std::string& billCode) {
@@ -414,19 +430,7 @@ bool MakeBizStatusFile(const std::string& billCode, const std::string& bizStatus
 }
 
 bool MakeRecFile(const std::string& recCode) {
-  return Guarded("MakeRecFile", [&] {
-    if (!ServerFilesOn()) return true;
-    OrderedJson bill;
-    if (!ReadRow("SELECT * FROM T_ReceiptsMain WHERE RecCode=? ", {recCode}, bill)) {
-      LogFor("MakeRecFile", kNoBill);
-      return false;
-    }
-    OrderedJson data;
-    data.Object("BillData", bill);
-    data.Array("BillList",
-               ReadRows("select * from T_Receipts where RecCode=? order by ID;", {recCode}));
-    return VekSync::WriteChangeFile("RECBILL", "ZRECBILL", "U", "", data, kWrite);
-  });
+  return WriteBill(kRecBill, recCode, [](OrderedJson&) {});
 }
 
 bool MakeDelRecFile(const std::string& billCode) {
