@@ -1131,7 +1131,7 @@ CREATE TABLE T_Prod (
   WholeSalePrice REAL DEFAULT 0
 );
 
--- Product items (one per specification, e.g. colour and size); Status 1 active.
+-- Product items (one per SKU, e.g. colour and size); Status 1 active.
 CREATE TABLE T_ProdItem (
   ID             INTEGER PRIMARY KEY AUTOINCREMENT,
   CheckStock     TEXT DEFAULT '',
@@ -1163,7 +1163,7 @@ CREATE TABLE T_ProdItem (
   WholeSalePrice REAL DEFAULT 0
 );
 
--- Specification values of a product item, one column per dimension.
+-- SKU values of a product item, one column per attribute.
 CREATE TABLE T_ProdSKU (
   ID         INTEGER PRIMARY KEY AUTOINCREMENT,
   ItemID     INTEGER DEFAULT 0,
@@ -1190,7 +1190,7 @@ CREATE TABLE T_ProdSKU (
   SKUVal19   TEXT DEFAULT ''
 );
 
--- Specification dimensions and their values.
+-- SKU attributes and their values.
 CREATE TABLE T_SKU (
   ID     INTEGER PRIMARY KEY AUTOINCREMENT,
   SKUID  TEXT DEFAULT '',
@@ -1198,7 +1198,7 @@ CREATE TABLE T_SKU (
   Type   INTEGER DEFAULT 0
 );
 
--- Specification values offered as filters.
+-- SKU values offered as filters.
 CREATE TABLE T_SKUFilter (
   ID      INTEGER PRIMARY KEY AUTOINCREMENT,
   SKUName TEXT DEFAULT '',
@@ -1323,7 +1323,7 @@ CREATE TABLE T_ProdBOM (
   RelProdItemID  TEXT DEFAULT ''
 );
 
--- Components by item code and specification.
+-- Components by item code and SKU.
 CREATE TABLE T_ProdBOMEX (
   ID       INTEGER PRIMARY KEY AUTOINCREMENT,
   ItemCode TEXT DEFAULT '',
@@ -1584,7 +1584,7 @@ CREATE TABLE R_DAYSALERPT (
 -- ============================================================================
 
 -- One row per sellable item: each product item with its product, type, unit, style,
--- supplier and specification values, and each product that has no item rows (its
+-- supplier and SKU values, and each product that has no item rows (its
 -- ProdItemID is then ''). Status is '1' when both the product and the item are active.
 CREATE VIEW V_PRODLISTEX AS
 SELECT
