@@ -1,0 +1,58 @@
+#include "plugin/frame/plugin_dlg.h"
+
+#include <QPointer>
+
+#include "vekcontrol/interaction.h"
+#include "vekcontrol/qt_text.h"
+
+CPluginDlg::CPluginDlg(int resourceId, const std::string& title)
+    : resourceId_(resourceId), title_(title) {
+  setWindowTitle(ToQ(title));
+  setObjectName(QString::number(resourceId));
+}
+
+bool CPluginDlg::Init() {
+  if (initialised_) return true;
+  initialised_ = OnInitDialog();
+  return initialised_;
+}
+
+bool CPluginDlg::Create(QWidget* parent) {
+  if (!parent) return false;
+  // A child widget, not a window of its own: the host embeds it in its frame.
+  setParent(parent, Qt::Widget);
+  if (!Init()) return false;
+  m_hWnd = HwndFromWidget(this);
+  show();
+  return true;
+}
+
+int CPluginDlg::DoModal(QWidget* owner) {
+  if (owner) setParent(owner, Qt::Dialog);
+  if (!Init()) return QDialog::Rejected;
+  m_hWnd = HwndFromWidget(this);
+  return RunModalDialog(*this, className_.empty() ? title_ : className_);
+}
+
+int CPluginDlg::OnCommand(int, const VekCmdArg&, const VekCmdArg&, const VekCmdArg&, const VekCmdArg&) {
+  return 0;
+}
+
+BOOL CPluginDlg::PreTranslateMessage(MSG*) { return 0; }
+
+QWidget* CPluginDlg::GetDlgItem(int id) const {
+  auto it = items_.find(id);
+  return it == items_.end() ? nullptr : it->second;
+}
+
+void CPluginDlg::SetDlgItem(int id, QWidget* control) {
+  items_[id] = control;
+  if (control) control->setObjectName(QString::number(id));
+}
+
+int CPluginDlg::HostCommand(int nCmd, const VekCmdArg& funcCode, const VekCmdArg& text,
+                            const VekCmdArg& value1, const VekCmdArg& value2) {
+  if (!m_pHost) return 0;
+  m_pHost->OnCommand(nCmd, funcCode, text, value1, value2);
+  return 0;
+}

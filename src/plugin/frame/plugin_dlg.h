@@ -1,0 +1,55 @@
+// CPluginDlg: the base of every function window: a dialog (QDialog) that is also a
+// CPluginItem. Created modeless as a child of the host's plug-in main window (Create) or
+// run modally through the interaction object (DoModal). A derived window builds its
+// controls in OnInitDialog, answers host commands in OnCommand and may take keys first
+// in PreTranslateMessage.
+#pragma once
+
+#include <QDialog>
+
+#include <map>
+#include <string>
+
+#include "platform/message.h"
+#include "plugin/frame/plugin_item.h"
+
+class CPluginDlg : public QDialog, public CPluginItem {
+ public:
+  CPluginDlg(int resourceId, const std::string& title);
+
+  // Builds the window as a modeless child of parent and shows it. False when parent is
+  // null or OnInitDialog refused.
+  bool Create(QWidget* parent);
+  // Builds the window and runs it modally; the dialog's result.
+  int DoModal(QWidget* owner = nullptr);
+
+  int OnCommand(int nCmd, const VekCmdArg& p2 = {}, const VekCmdArg& p3 = {},
+                const VekCmdArg& p4 = {}, const VekCmdArg& p5 = {}) override;
+  // Non-zero when the window handled the key message (the host then drops it).
+  virtual BOOL PreTranslateMessage(MSG* msg);
+
+  int ResourceId() const { return resourceId_; }
+  // The window class name (set by the function table; names the dialog to test scripts).
+  const std::string& ClassName() const { return className_; }
+  void SetClassName(const std::string& name) { className_ = name; }
+  const std::string& Title() const { return title_; }
+  // Controls by id, as the window registered them (null when unknown).
+  QWidget* GetDlgItem(int id) const;
+  void SetDlgItem(int id, QWidget* control);
+
+  // Slot 0 of the host context: a command to the host. 0 without a host.
+  int HostCommand(int nCmd, const VekCmdArg& funcCode = {}, const VekCmdArg& text = {},
+                  const VekCmdArg& value1 = {}, const VekCmdArg& value2 = {});
+
+ protected:
+  // Builds the controls; false refuses creation.
+  virtual bool OnInitDialog() { return true; }
+
+ private:
+  bool Init();
+  int resourceId_;
+  std::string title_;
+  std::string className_;
+  bool initialised_ = false;
+  std::map<int, QWidget*> items_;
+};

@@ -1,0 +1,15 @@
+# Plug-in frame: the two exports, the application object, function dispatch, the worker
+# thread base, the customer start page.
+list(APPEND VEK_PLUGIN_SOURCES
+  frame/plugin_dlg.cpp
+  frame/placeholder_dlg.cpp
+  frame/func_table.cpp
+  frame/vek_customer_app.cpp
+  frame/plugin_exports.cpp
+  frame/base_multi_thread.cpp
+  frame/customer_main_dlg.cpp
+)
+
+list(APPEND VEK_PLUGIN_TESTS frame_dispatch_test frame_thread_test)
+set(frame_dispatch_test_SOURCES frame/dispatch_test.cpp frame/customer_main_dlg_test.cpp)
+set(frame_thread_test_SOURCES frame/base_multi_thread_test.cpp)
