@@ -243,6 +243,7 @@ void CDBAdapter::OpenConnection(const std::string& path, bool shopPragmas) {
 }
 
 void CDBAdapter::Close() {
+  afterCommit_.clear();
   cache_->Clear();
   columns_.clear();
   schemaVersion_ = -1;
@@ -252,11 +253,41 @@ void CDBAdapter::Close() {
   }
 }
 
-void CDBAdapter::BeginTransaction() { ExecDML(kBegin); }
-void CDBAdapter::CommitTransaction() { ExecDML(kCommit); }
+void CDBAdapter::BeginTransaction() {
+  afterCommit_.clear();  // left over from a transaction SQLite ended on its own
+  ExecDML(kBegin);
+}
+
+void CDBAdapter::CommitTransaction() {
+  ExecDML(kCommit);
+  std::vector<std::function<void()>> actions;
+  actions.swap(afterCommit_);
+  for (auto& action : actions) {
+    try {
+      action();
+    } catch (const std::exception& e) {
+      CSuperLog::WriteLog(std::string("CDBAdapter::AfterCommit:Error +") + e.what(), 1, true);
+    }
+  }
+}
+
 void CDBAdapter::RollbackTransaction() {
+  afterCommit_.clear();
   if (!InTransaction()) return;
   ExecDML(kRollback);
+}
+
+void CDBAdapter::AfterCommit(std::function<void()> action) {
+  if (!action) return;
+  if (InTransaction()) {
+    afterCommit_.push_back(std::move(action));
+    return;
+  }
+  try {
+    action();
+  } catch (const std::exception& e) {
+    CSuperLog::WriteLog(std::string("CDBAdapter::AfterCommit:Error +") + e.what(), 1, true);
+  }
 }
 
 bool CDBAdapter::InTransaction() const {

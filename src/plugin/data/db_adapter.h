@@ -19,6 +19,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -135,6 +136,11 @@ class CDBAdapter {
   int64_t LastInsertRowId() const;
   // True while a transaction is open on the connection.
   bool InTransaction() const;
+  // Work that describes committed data (change files): inside a transaction it waits for
+  // CommitTransaction and runs right after a successful commit, in the order queued; a
+  // rollback drops it. Outside a transaction it runs at once. A throwing action is logged
+  // and skipped.
+  void AfterCommit(std::function<void()> action);
 
   // The connection, for the suite's pick-list queries. Only valid while open.
   SQLite::Database& Db() { return *m_db; }
@@ -221,6 +227,7 @@ class CDBAdapter {
   int64_t schemaVersion_ = -1;                               // of columns_
   int failAfter_ = 0;
   int64_t statementCount_ = 0;
+  std::vector<std::function<void()>> afterCommit_;
 };
 
 // Writes "ExecDML Error SQL:%s\r\nError:%s" to the debugger output and the suite log.

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "testing/test_home.h"
 
@@ -279,6 +282,26 @@ TEST_F(DbAdapterTest, GuardRollsBackWhenCommitFails) {
   }
   EXPECT_FALSE(db_->InTransaction());
   EXPECT_EQ(3, Rows());
+}
+
+TEST_F(DbAdapterTest, AfterCommitWaitsForCommitAndDiesWithRollback) {
+  std::vector<std::string> ran;
+  {
+    DbTransaction tx(*db_);
+    db_->AfterCommit([&] { ran.push_back("dropped"); });
+  }
+  EXPECT_TRUE(ran.empty());
+  {
+    DbTransaction tx(*db_);
+    db_->AfterCommit([&] { ran.push_back("first"); });
+    db_->AfterCommit([&] { throw std::runtime_error("writer failed"); });
+    db_->AfterCommit([&] { ran.push_back("second"); });
+    EXPECT_TRUE(ran.empty());
+    tx.Commit();
+  }
+  db_->AfterCommit([&] { ran.push_back("now"); });
+  EXPECT_EQ((std::vector<std::string>{"first", "second", "now"}), ran);
+  EXPECT_EQ(1, LogCount("CDBAdapter::AfterCommit:Error +writer failed"));
 }
 
 TEST_F(DbAdapterTest, InstanceIsCreatedOnceAndReleased) {
