@@ -36,6 +36,8 @@ class DbValue {
   DbValue(unsigned v) : v_(static_cast<int64_t>(v)) {}
   DbValue(long v) : v_(static_cast<int64_t>(v)) {}
   DbValue(long long v) : v_(static_cast<int64_t>(v)) {}
+  DbValue(unsigned long v) : v_(static_cast<int64_t>(v)) {}
+  DbValue(unsigned long long v) : v_(static_cast<int64_t>(v)) {}
   DbValue(double v) : v_(v) {}
   DbValue(const char* v) : v_(std::string(v ? v : "")) {}
   DbValue(const std::string& v) : v_(v) {}

@@ -11,6 +11,49 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A new shop is built once per test program and copied into each test's home, which is
+// much quicker than running the schema scripts every time.
+class ShopTemplate {
+ public:
+  ~ShopTemplate() {
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+  bool CopyTo(const std::string& home, std::string& msg) {
+    if (dir_.empty()) {
+      std::string pattern = (fs::temp_directory_path() / "vekshop-XXXXXX").string();
+      if (!mkdtemp(pattern.data())) {
+        msg = "cannot make a temporary folder";
+        return false;
+      }
+      dir_ = pattern;
+      if (!CreateShopDatabases(dir_, msg)) {
+        fs::remove_all(dir_);
+        dir_.clear();
+        return false;
+      }
+    }
+    std::error_code ec;
+    for (const char* f : {"VekDB.db", "PrintDB.db"}) {
+      fs::copy_file(fs::path(dir_) / f, fs::path(home) / f, ec);
+      if (ec) {
+        msg = "cannot copy " + std::string(f) + ": " + ec.message();
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::string dir_;
+};
+
+ShopTemplate g_shopTemplate;
+
+}  // namespace
+
 void VekTestHome::SetUp() {
   std::string pattern = (fs::temp_directory_path() / "vektest-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -21,7 +64,7 @@ void VekTestHome::SetUp() {
   VekClock::SetFixed("2024-03-05 10:15:00");
   if (useShopSchema_) {
     std::string msg;
-    ASSERT_TRUE(CreateShopDatabases(home_, msg)) << msg;
+    ASSERT_TRUE(g_shopTemplate.CopyTo(home_, msg)) << msg;
   }
   db_ = CDBAdapter::GetInstance();
   db_->Open(home_ + "/VekDB.db");

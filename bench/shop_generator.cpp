@@ -1,0 +1,252 @@
+#include "shop_generator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "data/db_adapter.h"
+#include "data/shop_db.h"
+
+namespace {
+
+std::string Fmt(const char* f, long long a) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, f, a);
+  return buf;
+}
+
+// Two years of dates from 2023-01-01, as "yyyy-MM-dd".
+const std::vector<std::string>& Days() {
+  static const std::vector<std::string> all = [] {
+    std::vector<std::string> v;
+    using namespace std::chrono;
+    for (int d = 0; d < 730; ++d) {
+      year_month_day ymd{sys_days{year{2023} / January / 1} + days{d}};
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                    static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+      v.push_back(buf);
+    }
+    return v;
+  }();
+  return all;
+}
+
+std::string NoDash(const std::string& d) { return d.substr(0, 4) + d.substr(5, 2) + d.substr(8, 2); }
+
+constexpr int kSalesPerDay = 300;
+
+// Bill code as the numbering would give it: prefix, day, serial of the day.
+std::string BillCodeFor(const char* prefix, int i) {
+  const int day = (i / kSalesPerDay) % 730;
+  const int serial = (i / (kSalesPerDay * 730)) * kSalesPerDay + i % kSalesPerDay + 1;
+  return prefix + NoDash(Days()[day]) + Fmt(serial < 1000 ? "%03lld" : "%04lld", serial);
+}
+const std::string& SaleDay(int i) { return Days()[(i / kSalesPerDay) % 730]; }
+
+}  // namespace
+
+ShopSizes ShopSizes::Scaled(double f) const {
+  auto s = [f](long long v) { return std::max<long long>(1, static_cast<long long>(v * f)); };
+  ShopSizes r = *this;
+  r.customers = static_cast<int>(s(customers));
+  r.products = static_cast<int>(s(products));
+  r.ledgerRows = s(ledgerRows);
+  r.cards = static_cast<int>(s(cards));
+  r.sales = static_cast<int>(s(sales));
+  return r;
+}
+
+std::string GenCustCode(int i) { return Fmt("C%07lld", i); }
+std::string GenProdID(int i) { return Fmt("P%06lld", i); }
+std::string GenProdItemID(int product, int item) { return GenProdID(product) + "-" + std::to_string(item); }
+std::string GenCardNo(int i) { return Fmt("V%07lld", i); }
+std::string GenCardID(int i) { return Fmt("VC%010lld", i); }
+std::string GenSaleCode(int i) { return BillCodeFor("XSJS", i); }
+std::string GenSaleDate(int i) { return SaleDay(i); }
+
+bool GenerateShop(const std::string& homeDir, const ShopSizes& z, std::string& msg,
+                  const std::function<void(const std::string&)>& progress) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(fs::path(homeDir) / "VekDB.db", ec)) {
+    msg = homeDir + " already holds a shop";
+    return false;
+  }
+  if (!CreateShopDatabases(homeDir, msg)) return false;
+  auto say = [&](const std::string& line) {
+    if (progress) progress(line);
+  };
+
+  CDBAdapter& db = *CDBAdapter::GetInstance();
+  db.Open(homeDir + "/VekDB.db");
+  // A half-generated shop is simply generated again, so the bulk load skips the journal;
+  // the shop is put back into its durable mode at the end.
+  db.ExecDML("PRAGMA journal_mode = OFF;");
+  db.ExecDML("PRAGMA synchronous = OFF;");
+  const std::string now = "2024-12-31 18:00:00";
+  try {
+    DbTransaction tx(db);
+
+    for (int i = 0; i < 50; ++i)
+      db.ExecDML("INSERT INTO T_ProdType(ProdTypeID,ProdTypeName,ParentID,SearchCode,SortID,"
+                 "Status,TypeType) VALUES (?,?,?,?,?,1,0)",
+                 {Fmt("T%03lld", i), Fmt("类别%03lld", i), "", Fmt("LB%03lld", i), i});
+    for (int i = 0; i < 10; ++i)
+      db.ExecDML("INSERT INTO T_Unit(UnitID,UnitName,SearchCode,SortID) VALUES (?,?,?,?)",
+                 {Fmt("U%02lld", i), Fmt("单位%02lld", i), Fmt("DW%02lld", i), i});
+
+    for (int i = 0; i < z.customers; ++i) {
+      const bool supplier = i % 20 == 19;
+      db.ExecDML(
+          "INSERT INTO T_Customer(CustCode,CustName,SearchCode,CustType,Tel,Email,Addr,VipTypeID,"
+          "VipTypeName,Discount,CurAmount,BalanceAmount,CurScore,BirthDay,CreateDate,UpdateDate) "
+          "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+          {GenCustCode(i), Fmt(supplier ? "供应商%06lld" : "客户%06lld", i),
+           Fmt(supplier ? "GYS%06lld" : "KH%06lld", i), supplier ? 2 : 1,
+           Fmt("0755-8%07lld", i), Fmt("138%08lld", i), "深圳市南山区科技园", "1", "普通客户",
+           100.0, Money((i % 97) * 10.5), Money((i % 13) * 20.0), (i % 50) * 3,
+           i % 3 ? Fmt("1985-%02lld-15", i % 12 + 1) : "",
+           now, now});
+    }
+    say("customers " + std::to_string(z.customers));
+
+    const int items = z.products * z.itemsPerProduct;
+    for (int p = 0; p < z.products; ++p) {
+      const double price = 10 + p % 500;
+      db.ExecDML(
+          "INSERT INTO T_Prod(ProdID,ProdCode,ProdName,SearchCode,TypeID,UnitID,InPrice,CostPrice,"
+          "SalePrice,WholeSalePrice,LowSalePrice,Status,TypeFlag,CreateDate,UpdateDate) "
+          "VALUES (?,?,?,?,?,?,?,?,?,?,?,1,0,?,?)",
+          {GenProdID(p), Fmt("SP%06lld", p), Fmt("商品%06lld", p), Fmt("SP%06lld", p),
+           Fmt("T%03lld", p % 50), Fmt("U%02lld", p % 10), Ledger(price * 0.6),
+           Ledger(price * 0.6), Ledger(price), Ledger(price * 0.9), Ledger(price * 0.5), now, now});
+      for (int k = 0; k < z.itemsPerProduct; ++k) {
+        const std::string itemId = GenProdItemID(p, k);
+        db.ExecDML(
+            "INSERT INTO T_ProdItem(ProdID,ProdItemID,ProdItemCode,ProdItemName,SKUVal,SearchCode,"
+            "InPrice,CostPrice,SalePrice,WholeSalePrice,Status,MainID,CreateDate,UpdateDate) "
+            "VALUES (?,?,?,?,?,?,?,?,?,?,1,?,?,?)",
+            {GenProdID(p), itemId, Fmt("SP%06lld", p) + "-" + std::to_string(k),
+             Fmt("商品%06lld", p), k % 2 ? "黑色,L" : "白色,M", Fmt("SP%06lld", p),
+             Ledger(price * 0.6), Ledger(price * 0.6), Ledger(price), Ledger(price * 0.9), p + 1,
+             now, now});
+        db.ExecDML("INSERT INTO T_ProdSKU(ProdItemID,ItemID,SKUVal0,SKUVal1) VALUES (?,?,?,?)",
+                   {itemId, p * z.itemsPerProduct + k + 1, k % 2 ? "黑色" : "白色",
+                    k % 2 ? "L" : "M"});
+      }
+    }
+    say("products " + std::to_string(z.products) + ", items " + std::to_string(items));
+
+    // Ledger: every item opens with a stock, then purchases and sale issues alternate.
+    for (int64_t r = 0; r < z.ledgerRows; ++r) {
+      const int item = static_cast<int>(r % items);
+      const int p = item / z.itemsPerProduct, k = item % z.itemsPerProduct;
+      const int64_t round = r / items;
+      const char* type = round == 0 ? "初始库存" : round % 3 == 1 ? "采购进货" : "销售出货";
+      const double count = round == 0 ? 100 : round % 3 == 1 ? 20 : -3;
+      const double price = 6 + p % 300;
+      const std::string& day = Days()[(round * 7 + item % 7) % 730];
+      db.ExecDML(
+          "INSERT INTO T_ProdStock(FileKey,ChangeDate,ChangeType,BillCode,ProdID,ProdItemID,"
+          "OldStock,NewStock,Count,Price,PcPrice,Remark,RelFileKey,CreateDate,Warehouse) "
+          "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+          {Fmt("SK%012lld", r), day + " 10:00:00", type, Fmt("KC%010lld", r), GenProdID(p),
+           GenProdItemID(p, k), Ledger(0), Ledger(count > 0 ? count : 0), Ledger(count),
+           Ledger(price), Ledger(price), "", "", day + " 10:00:00", ""});
+    }
+    say("ledger rows " + std::to_string(z.ledgerRows));
+
+    for (int c = 0; c < z.cards; ++c) {
+      const int cust = (c * 2) % z.customers;
+      db.ExecDML(
+          "INSERT INTO T_VipCard(CardID,CardNo,CardName,CardType,CustCode,CustName,AddAmount,"
+          "UsedAmount,LeaveAmount,FreeAmount,DiscountRate,Status,StartDate,EndDate,CreateDate,"
+          "UpdateDate) VALUES (?,?,?,1024,?,?,?,?,?,0,1,0,?,?,?,?)",
+          {GenCardID(c), GenCardNo(c), "储值卡", GenCustCode(cust), Fmt("客户%06lld", cust),
+           Money(1000), Money(c % 800), Money(1000 - c % 800), Days()[c % 730],
+           "2099-12-31", now, now});
+      for (int o = 0; o < z.opsPerCard; ++o) {
+        const int type = o == 0 ? 0 : o == 1 ? 2 : 1;  // open, top up, spend
+        db.ExecDML(
+            "INSERT INTO T_VipCardOptList(OptID,CardID,CardNo,CardType,CustCode,CustName,OptType,"
+            "OptDate,BillAmount,AddAmount,GetAmount,IsDelete,IsTongji,CreateDate,UpdateDate) "
+            "VALUES (?,?,?,1024,?,?,?,?,?,?,?,0,1,?,?)",
+            {Fmt("OP%012lld", static_cast<long long>(c) * z.opsPerCard + o), GenCardID(c),
+             GenCardNo(c), GenCustCode(cust), Fmt("客户%06lld", cust), type,
+             Days()[(c + o * 30) % 730] + " 12:00:00", Money(type == 1 ? 50 : 0),
+             Money(type == 2 ? 500 : 0), Money(type == 1 ? 50 : 0), now, now});
+      }
+    }
+    say("cards " + std::to_string(z.cards));
+
+    std::map<std::string, int> lastSerial;  // per day, for the bill counters
+    for (int s = 0; s < z.sales; ++s) {
+      const int cust = s % z.customers;
+      const std::string code = GenSaleCode(s);
+      const std::string& day = SaleDay(s);
+      const double amount = z.linesPerSale * (10 + s % 500) * 2;
+      db.ExecDML(
+          "INSERT INTO T_Sale(BillCode,BillDate,BillType,CompanyCode,CompanyName,BillAmount,"
+          "GetAmount,OweAmount,DiscountRate,FileKey,UserID,UserName,CreateDate,LastUpdateDate) "
+          "VALUES (?,?,0,?,?,?,?,?,1,?,1,'admin',?,?)",
+          {code, day, GenCustCode(cust), Fmt("客户%06lld", cust), Money(amount),
+           Money(s % 10 ? amount : 0), Money(s % 10 ? 0 : amount), Fmt("FK%012lld", s),
+           day + " 15:00:00", day + " 15:00:00"});
+      const int64_t saleId = db.LastInsertRowId();
+      lastSerial[NoDash(day)] = std::stoi(code.substr(12));
+      for (int l = 0; l < z.linesPerSale; ++l) {
+        const int item = (s * 7 + l) % items;
+        const int p = item / z.itemsPerProduct, k = item % z.itemsPerProduct;
+        const double price = 10 + s % 500;
+        db.ExecDML(
+            "INSERT INTO T_SaleList(SaleID,SaleBillCode,SaleCode,SaleItemID,SaleContent,"
+            "SaleCount,SalePrice,SaleAmount,SaleDiscountRate,SaleDiscountPrice,SaleDate,"
+            "CompanyCode,CompanyName,RowID,CreateDate,LastUpdateDate) "
+            "VALUES (?,?,?,?,?,?,?,?,1,?,?,?,?,?,?,?)",
+            {saleId, code, GenProdID(p), GenProdItemID(p, k), Fmt("商品%06lld", p), LineNum(2),
+             LineNum(price), Money(price * 2), LineNum(price), day, GenCustCode(cust),
+             Fmt("客户%06lld", cust), Fmt("R%012lld", static_cast<long long>(s) * 10 + l),
+             day + " 15:00:00", day + " 15:00:00"});
+      }
+      if (s % 10) {
+        const std::string rec = BillCodeFor("SKD", s);
+        db.ExecDML(
+            "INSERT INTO T_ReceiptsMain(RecCode,RecDate,BillCode,BillID,BillType,CompanyCode,"
+            "CompanyName,BillAmount,RecAmount,FileKey,UserID,UserName,CreateDate,LastUpdateDate) "
+            "VALUES (?,?,?,?,0,?,?,?,?,?,1,'admin',?,?)",
+            {rec, day, code, saleId, GenCustCode(cust), Fmt("客户%06lld", cust), Money(amount),
+             Money(amount), Fmt("RM%012lld", s), day + " 15:00:00", day + " 15:00:00"});
+        db.ExecDML(
+            "INSERT INTO T_Receipts(RecCode,RecDate,BillCode,BillID,MainBillID,BillType,AmountType,"
+            "CompanyCode,CompanyName,AccountID,AccountName,ProjectID,ProjectName,BillAmount,"
+            "RecAmount,SrcBillFileKey,CreateDate,LastUpdateDate) "
+            "VALUES (?,?,?,?,?,0,1,?,?,1,'现金',1,'销售收入',?,?,?,?,?)",
+            {rec, day, code, saleId, db.LastInsertRowId(), GenCustCode(cust),
+             Fmt("客户%06lld", cust), Money(amount), Money(amount), Fmt("FK%012lld", s),
+             day + " 15:00:00", day + " 15:00:00"});
+      }
+    }
+    // The counters stand where the numbering left them: the next number of each day.
+    for (const auto& [period, serial] : lastSerial)
+      for (const char* prefix : {"XSJS", "SKD"})
+        db.ExecDML("INSERT INTO T_BillCode(BillType,PreCode,YearMonth,LastNO) VALUES (?,?,?,?)",
+                   {prefix, prefix, period, serial + 1});
+    say("sale bills " + std::to_string(z.sales));
+    tx.Commit();
+    db.ExecDML("PRAGMA journal_mode = WAL;");
+    db.ExecDML("PRAGMA synchronous = FULL;");
+    db.ExecDML("ANALYZE;");
+  } catch (const std::exception& e) {
+    msg = std::string("GenerateShop:Error +") + e.what();
+    CDBAdapter::ReleaseInstance();
+    for (const char* f : {"VekDB.db", "VekDB.db-wal", "VekDB.db-shm", "PrintDB.db"})
+      fs::remove(fs::path(homeDir) / f, ec);
+    return false;
+  }
+  CDBAdapter::ReleaseInstance();
+  return true;
+}
