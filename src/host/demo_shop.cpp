@@ -1,0 +1,206 @@
+#include "host/demo_shop.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "vekcommon/util.h"
+
+namespace {
+
+struct DemoCustomer {
+  const char* code;
+  const char* name;
+  const char* tel;
+  double owed;
+};
+
+struct DemoProduct {
+  const char* id;
+  const char* code;
+  const char* name;
+  double inPrice;
+  double salePrice;
+  double stock;
+};
+
+const DemoCustomer kCustomers[] = {
+    {"20240101090000001", "张三", "13800000001", 120.0},
+    {"20240101090000002", "李四", "13800000002", 0.0},
+    {"20240101090000003", "王五商行", "13800000003", 560.5},
+};
+
+const DemoProduct kProducts[] = {
+    {"P0001", "6901234567890", "矿泉水 550ml", 1.2, 2.0, 200},
+    {"P0002", "6901234567891", "绿茶 500ml", 2.1, 3.5, 120},
+    {"P0003", "6901234567892", "礼品卡 100元", 90.0, 100.0, 20},
+};
+
+}  // namespace
+
+bool AddDemoShop(SQLite::Database& db, std::string& msg) {
+  try {
+    SQLite::Transaction tx(db);
+    const std::string now = CUtil::GetCurDateTimeString(1);
+    const std::string today = now.substr(0, 10);
+
+    SQLite::Statement cust(db,
+                           "insert into T_Customer(CustCode,CustName,Tel,Email,SearchCode,CustType,"
+                           "CurAmount,CreateDate,UpdateDate) values(?,?,?,?,?,1,?,?,?)");
+    for (const DemoCustomer& c : kCustomers) {
+      cust.reset();
+      cust.bind(1, c.code);
+      cust.bind(2, c.name);
+      cust.bind(3, c.tel);
+      cust.bind(4, c.tel);
+      cust.bind(5, CUtil::GetFirstLetter(c.name));
+      cust.bind(6, c.owed);
+      cust.bind(7, now);
+      cust.bind(8, now);
+      cust.exec();
+    }
+
+    SQLite::Statement prod(db,
+                           "insert into T_Prod(ProdID,ProdCode,ProdName,SearchCode,InPrice,CostPrice,"
+                           "SalePrice,WholeSalePrice,CurStock,Status,CreateDate,UpdateDate) "
+                           "values(?,?,?,?,?,?,?,?,?,1,?,?)");
+    SQLite::Statement item(db,
+                           "insert into T_ProdItem(ProdID,ProdItemID,ProdItemCode,ProdItemName,SearchCode,"
+                           "InPrice,CostPrice,SalePrice,WholeSalePrice,CurStock,Status,CreateDate,UpdateDate) "
+                           "values(?,?,?,?,?,?,?,?,?,?,1,?,?)");
+    SQLite::Statement stock(db,
+                            "insert into T_ProdStock(ProdID,ProdItemID,BillCode,ChangeType,Count,OldStock,"
+                            "NewStock,Price,PcPrice,FileKey,ChangeDate,CreateDate,Status,UserID,Remark) "
+                            "values(?,?,?,?,?,0,?,?,?,?,?,?,0,1,?)");
+    for (const DemoProduct& p : kProducts) {
+      const std::string search = CUtil::GetFirstLetter(p.name);
+      prod.reset();
+      prod.bind(1, p.id);
+      prod.bind(2, p.code);
+      prod.bind(3, p.name);
+      prod.bind(4, search);
+      prod.bind(5, p.inPrice);
+      prod.bind(6, p.inPrice);
+      prod.bind(7, p.salePrice);
+      prod.bind(8, p.salePrice);
+      prod.bind(9, p.stock);
+      prod.bind(10, now);
+      prod.bind(11, now);
+      prod.exec();
+      item.reset();
+      item.bind(1, p.id);
+      item.bind(2, p.id);
+      item.bind(3, p.code);
+      item.bind(4, p.name);
+      item.bind(5, search);
+      item.bind(6, p.inPrice);
+      item.bind(7, p.inPrice);
+      item.bind(8, p.salePrice);
+      item.bind(9, p.salePrice);
+      item.bind(10, p.stock);
+      item.bind(11, now);
+      item.bind(12, now);
+      item.exec();
+      stock.reset();
+      stock.bind(1, p.id);
+      stock.bind(2, p.id);
+      stock.bind(3, "QCKC");
+      stock.bind(4, "期初库存");
+      stock.bind(5, p.stock);
+      stock.bind(6, p.stock);
+      stock.bind(7, p.inPrice);
+      stock.bind(8, p.inPrice);
+      stock.bind(9, CUtil::GetMiliSecondTime());
+      stock.bind(10, now);
+      stock.bind(11, now);
+      stock.bind(12, "演示数据");
+      stock.exec();
+    }
+
+    SQLite::Statement card(db,
+                           "insert into T_VipCard(CardID,CardNo,CardName,CardType,CustCode,CustName,"
+                           "DiscountRate,LeaveAmount,AddAmount,StartDate,EndDate,Status,CreateDate,"
+                           "UpdateDate,UserID,UserName) values(?,?,?,1024,?,?,0.95,200,200,?,?,0,?,?,1,'admin')");
+    card.bind(1, CUtil::GetMiliSecondTime());
+    card.bind(2, "8800001");
+    card.bind(3, "储值卡");
+    card.bind(4, kCustomers[0].code);
+    card.bind(5, kCustomers[0].name);
+    card.bind(6, today);
+    card.bind(7, "2099-12-31");
+    card.bind(8, now);
+    card.bind(9, now);
+    card.exec();
+    SQLite::Statement link(db, "update T_Customer set VipCard=? where CustCode=?");
+    link.bind(1, "8800001");
+    link.bind(2, kCustomers[0].code);
+    link.exec();
+
+    // Two sale bills: one paid, one with money still owed.
+    struct Bill {
+      const char* code;
+      const DemoCustomer* customer;
+      const DemoProduct* product;
+      double count;
+      double paid;
+    } bills[] = {
+        {"XSD" "20240102001", &kCustomers[0], &kProducts[0], 24, 48.0},
+        {"XSD" "20240102002", &kCustomers[2], &kProducts[1], 100, 0.0},
+    };
+    SQLite::Statement sale(db,
+                           "insert into T_Sale(BillCode,BillDate,BillType,BizStatus,CompanyCode,CompanyName,"
+                           "BillAmount,DiscountAmount,DiscountRate,GetAmount,OweAmount,Copies,UserID,UserName,"
+                           "FileKey,CreateDate,LastUpdateDate,IsSystem) "
+                           "values(?,?,1,'',?,?,?,?,100,?,?,1,1,'admin',?,?,?,0)");
+    SQLite::Statement line(db,
+                           "insert into T_SaleList(SaleID,SaleBillCode,SaleCode,SaleItemID,ProdItemID,ProdName,"
+                           "CompanyCode,CompanyName,SaleCount,SaleShowCount,SalePrice,SaleShowPrice,"
+                           "SaleDiscountPrice,SaleDiscountRate,SaleAmount,SaleCost,Coefficient,SaleDate,"
+                           "CreateDate,LastUpdateDate,RowID,IsSystem) "
+                           "values(?,?,?,?,?,?,?,?,?,?,?,?,?,100,?,?,1,?,?,?,1,0)");
+    for (const Bill& b : bills) {
+      const double amount = b.count * b.product->salePrice;
+      sale.reset();
+      sale.bind(1, b.code);
+      sale.bind(2, today);
+      sale.bind(3, b.customer->code);
+      sale.bind(4, b.customer->name);
+      sale.bind(5, amount);
+      sale.bind(6, amount);
+      sale.bind(7, b.paid);
+      sale.bind(8, amount - b.paid);
+      sale.bind(9, CUtil::GetMiliSecondTime());
+      sale.bind(10, now);
+      sale.bind(11, now);
+      sale.exec();
+      const int64_t saleId = db.getLastInsertRowid();
+      line.reset();
+      line.bind(1, saleId);
+      line.bind(2, b.code);
+      line.bind(3, b.product->id);
+      line.bind(4, b.product->id);
+      line.bind(5, b.product->id);
+      line.bind(6, b.product->name);
+      line.bind(7, b.customer->code);
+      line.bind(8, b.customer->name);
+      line.bind(9, b.count);
+      line.bind(10, b.count);
+      line.bind(11, b.product->salePrice);
+      line.bind(12, b.product->salePrice);
+      line.bind(13, b.product->salePrice);
+      line.bind(14, amount);
+      line.bind(15, b.count * b.product->inPrice);
+      line.bind(16, today);
+      line.bind(17, now);
+      line.bind(18, now);
+      line.exec();
+    }
+    tx.commit();
+    return true;
+  } catch (const std::exception& e) {
+    msg = std::string("AddDemoShop:Error +") + e.what();
+    return false;
+  }
+}

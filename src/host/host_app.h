@@ -1,0 +1,16 @@
+// RunHost: the whole life of the host program after its command line was read: home
+// folder and shop databases, run-time values, log-in, the plug-in, the frame; offscreen
+// it opens the requested functions, saves their pictures and returns. Needs the
+// QApplication. Exit codes: 0 fine, 1 shop not created, 2 log-in refused or cancelled,
+// 3 plug-in not loaded, 4 a function could not be opened or pictured.
+#pragma once
+
+#include <string>
+
+#include "host/host_options.h"
+
+int RunHost(const HostOptions& options);
+
+// VekHost.ini in the home folder: written with defaults when absent; every key of its
+// section RUNTIME is published as a run-time value.
+void PublishHostValues(const std::string& homeDir);

@@ -1,0 +1,171 @@
+#include "host/host_frame.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include <filesystem>
+
+#include "platform/message.h"
+#include "vekcommon/super_log.h"
+#include "vekcontrol/qt_text.h"
+
+namespace {
+constexpr UINT kChangeFileMsg = 0x13A9;
+}
+
+CHostFrame::CHostFrame(PluginEntries entries, std::string homeDir)
+    : entries_(entries), home_(std::move(homeDir)) {
+  setWindowTitle(QString::fromUtf8("客户管理 - VekClient"));
+  tabs_ = new QTabWidget(this);
+  tabs_->setTabsClosable(true);
+  tabs_->setDocumentMode(true);
+  setCentralWidget(tabs_);
+  connect(tabs_, &QTabWidget::tabCloseRequested, this, [this](int i) { CloseTab(i); });
+
+  funcMenu_ = menuBar()->addMenu(QString::fromUtf8("客户"));
+  QMenu* sys = menuBar()->addMenu(QString::fromUtf8("系统"));
+  sys->addAction(QString::fromUtf8("退出"), this, [this] { close(); });
+
+  waitingLabel_ = new QLabel(this);
+  statusBar()->addPermanentWidget(waitingLabel_);
+  // The plug-in's parent for every window it creates; the tab widget re-parents them.
+  m_hPluginMainWnd = HwndFromWidget(tabs_);
+  SetVekMainDlgHwnd(HwndFromWidget(this));
+  qApp->installEventFilter(this);
+  RefreshWaiting();
+}
+
+CHostFrame::~CHostFrame() {
+  qApp->removeEventFilter(this);
+  if (GetVekMainDlgHwnd() == HwndFromWidget(this)) SetVekMainDlgHwnd(nullptr);
+  // Function windows live in the plug-in: destroy them while it is still loaded.
+  while (tabs_->count() > 0) CloseTab(0);
+}
+
+void CHostFrame::SetFunctions(const std::vector<HostFunction>& functions) {
+  functions_ = functions;
+  funcMenu_->clear();
+  for (const HostFunction& f : functions_) {
+    QAction* a = funcMenu_->addAction(ToQ(f.name));
+    a->setEnabled(f.enabled);
+    std::string code = f.code;
+    connect(a, &QAction::triggered, this, [this, code] { OpenFunction(code); });
+  }
+}
+
+bool CHostFrame::Allowed(const std::string& code) const {
+  for (const HostFunction& f : functions_) {
+    if (f.code == code) return f.enabled;
+  }
+  // Codes outside the menu (the start page's tiles, windows opening each other) are the
+  // plug-in's own business.
+  return true;
+}
+
+CPluginItem* CHostFrame::OpenFunction(const std::string& code) {
+  if (!entries_.load || !Allowed(code)) return nullptr;
+  CPluginItem* item = entries_.load(this, code.c_str());
+  if (!item) return nullptr;
+  QWidget* w = WidgetFromHwnd(item->m_hWnd);
+  if (!w) return nullptr;
+  QString title = w->windowTitle();
+  for (const HostFunction& f : functions_) {
+    if (f.code == code) title = ToQ(f.name);
+  }
+  int index = tabs_->addTab(w, title);
+  tabs_->setCurrentIndex(index);
+  open_.push_back({code, item, w});
+  return item;
+}
+
+std::vector<CHostFrame::OpenItem> CHostFrame::OpenItems() {
+  std::vector<OpenItem> alive;
+  for (const OpenItem& o : open_) {
+    if (!o.widget.isNull()) alive.push_back(o);
+  }
+  open_ = alive;
+  return alive;
+}
+
+void CHostFrame::CloseTab(int index) {
+  QWidget* w = tabs_->widget(index);
+  tabs_->removeTab(index);
+  delete w;
+}
+
+int CHostFrame::OnCommand(int nCmd, const VekCmdArg& funcCode, const VekCmdArg& text,
+                          const VekCmdArg& value1, const VekCmdArg& value2) {
+  const std::string code = funcCode.Text();
+  switch (nCmd) {
+    case 100:
+      OpenFunction(code);
+      return 0;
+    case 101: {
+      // Forward to the newest window of the code, opening one when none is open.
+      CPluginItem* target = nullptr;
+      QWidget* widget = nullptr;
+      for (const OpenItem& o : OpenItems()) {
+        if (o.code == code) {
+          target = o.item;
+          widget = o.widget;
+        }
+      }
+      if (!target) {
+        target = OpenFunction(code);
+        widget = target ? WidgetFromHwnd(target->m_hWnd) : nullptr;
+      }
+      if (!target) return 0;
+      tabs_->setCurrentWidget(widget);
+      target->OnCommand(101, text, value1, value2);
+      return 0;
+    }
+    case 105:
+      for (const OpenItem& o : OpenItems()) {
+        if (funcCode.IsNone() || code.empty() || o.code == code) o.item->OnCommand(105);
+      }
+      return 0;
+    default:
+      CSuperLog::WriteLog("Host command " + std::to_string(nCmd) + " " + code + " not handled", 1, true);
+      return 0;
+  }
+}
+
+int CHostFrame::CountWaitingFiles() const {
+  std::error_code ec;
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(home_ + "/CSDataUp", ec)) {
+    if (entry.is_regular_file(ec)) ++n;
+  }
+  return n;
+}
+
+void CHostFrame::RefreshWaiting() {
+  waiting_ = CountWaitingFiles();
+  waitingLabel_->setText(QString::fromUtf8("待上传文件：%1").arg(waiting_));
+}
+
+bool CHostFrame::event(QEvent* e) {
+  if (e->type() == VekMessageEvent::EventType()) {
+    auto* m = static_cast<VekMessageEvent*>(e);
+    if (m->message == kChangeFileMsg && m->wParam == 1 && m->lParam == 0x3F5) RefreshWaiting();
+    return true;
+  }
+  return QMainWindow::event(e);
+}
+
+bool CHostFrame::eventFilter(QObject* watched, QEvent* e) {
+  if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && entries_.preTranslate) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    // A key event that no widget takes passes here once per parent: offer it once.
+    if (w && e != lastKey_ && tabs_->isAncestorOf(w)) {
+      lastKey_ = e;
+      MSG msg;
+      if (MsgFromKeyEvent(*static_cast<QKeyEvent*>(e), w, msg) && entries_.preTranslate(&msg)) return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, e);
+}

@@ -1,0 +1,76 @@
+// CHostFrame: the host's main window. A menu of the module's functions (from V_FUNCRPRI,
+// filtered by the operator's rights), a tab per opened function window, a status bar
+// with the number of change files waiting in CSDataUp (refreshed when the plug-in posts
+// its notice 0x13A9/1/0x3F5). Key presses inside function windows are offered to the
+// plug-in's DllPreTranslateMessage first. The frame is the host context the plug-in
+// talks to (CPluginHost).
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <string>
+#include <vector>
+
+#include "plugin/frame/plugin_exports.h"
+#include "plugin/frame/plugin_item.h"
+
+class QLabel;
+class QTabWidget;
+
+struct HostFunction {
+  std::string code;
+  std::string name;
+  bool enabled = false;
+};
+
+struct PluginEntries {
+  LoadPluginItemFn load = nullptr;
+  DllPreTranslateMessageFn preTranslate = nullptr;
+};
+
+class CHostFrame : public QMainWindow, public CPluginHost {
+ public:
+  CHostFrame(PluginEntries entries, std::string homeDir);
+  ~CHostFrame() override;
+
+  // The menu entries; the frame owns no database, the caller reads them.
+  void SetFunctions(const std::vector<HostFunction>& functions);
+  const std::vector<HostFunction>& Functions() const { return functions_; }
+
+  // Opens a function in a new tab; its window's item, or null (unknown code, a modal
+  // function, or a function the operator has no right to).
+  CPluginItem* OpenFunction(const std::string& code);
+  int OnCommand(int nCmd, const VekCmdArg& funcCode, const VekCmdArg& text = {},
+                const VekCmdArg& value1 = {}, const VekCmdArg& value2 = {}) override;
+
+  // Open windows, oldest first (destroyed ones are dropped).
+  struct OpenItem {
+    std::string code;
+    CPluginItem* item;
+    QPointer<QWidget> widget;
+  };
+  std::vector<OpenItem> OpenItems();
+  QTabWidget* Tabs() const { return tabs_; }
+  // Number of change files shown in the status bar.
+  int WaitingFiles() const { return waiting_; }
+  int CountWaitingFiles() const;
+  void CloseTab(int index);
+
+ protected:
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  bool Allowed(const std::string& code) const;
+  void RefreshWaiting();
+  PluginEntries entries_;
+  std::string home_;
+  std::vector<HostFunction> functions_;
+  std::vector<OpenItem> open_;
+  QTabWidget* tabs_;
+  QLabel* waitingLabel_;
+  QMenu* funcMenu_;
+  int waiting_ = 0;
+  const QEvent* lastKey_ = nullptr;
+};

@@ -1,0 +1,55 @@
+#include "host/host_options.h"
+
+std::string HostUsage() {
+  return "usage: vekclient [--home DIR] [--demo] [--user NAME --password TEXT] [--offscreen]\n"
+         "                 [--open CODE|all]... [--screenshot FILE] [--screenshot-dir DIR]\n"
+         "                 [--plugin FILE]\n";
+}
+
+bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& out, std::string& msg) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) {
+        msg = a + " needs a value";
+        return false;
+      }
+      into = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--demo") {
+      out.demo = true;
+    } else if (a == "--offscreen") {
+      out.offscreen = true;
+    } else if (a == "--home") {
+      if (!value(out.home)) return false;
+    } else if (a == "--user") {
+      if (!value(out.user)) return false;
+    } else if (a == "--password") {
+      if (!value(v)) return false;
+      out.password = v;
+    } else if (a == "--open") {
+      if (!value(v)) return false;
+      out.open.push_back(v);
+    } else if (a == "--screenshot") {
+      if (!value(out.screenshot)) return false;
+    } else if (a == "--screenshot-dir") {
+      if (!value(out.screenshotDir)) return false;
+    } else if (a == "--plugin") {
+      if (!value(out.plugin)) return false;
+    } else {
+      msg = "unknown option " + a;
+      return false;
+    }
+  }
+  if (out.home.empty()) {
+    msg = "--home needs a folder";
+    return false;
+  }
+  if (out.offscreen && (out.user.empty() || !out.password)) {
+    msg = "--offscreen needs --user and --password";
+    return false;
+  }
+  return true;
+}

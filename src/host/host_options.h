@@ -1,0 +1,32 @@
+// Command line of vekclient.
+//   --home DIR            the shop's home folder (default ./vekdata)
+//   --demo                add the demo shop when the databases are created
+//   --user NAME --password TEXT   log in without the dialog (scripts); on a new shop the
+//                         administrator's password is set to TEXT
+//   --offscreen           no display: open functions, save pictures, exit
+//   --open CODE           open a function after log-in (repeatable; "all": every function
+//                         of the menu)
+//   --screenshot FILE     with one --open: the picture of the host after opening it
+//   --screenshot-dir DIR  one picture per opened function, DIR/CODE.png
+//   --plugin FILE         the plug-in (default libVekCustomer.so beside the program)
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct HostOptions {
+  std::string home = "vekdata";
+  bool demo = false;
+  std::string user;
+  std::optional<std::string> password;
+  bool offscreen = false;
+  std::vector<std::string> open;
+  std::string screenshot;
+  std::string screenshotDir;
+  std::string plugin;
+};
+
+// False with a message for an unknown option or a missing value.
+bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& out, std::string& msg);
+std::string HostUsage();

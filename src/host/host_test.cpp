@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "data/shop_db.h"
+#include "host/host_app.h"
+#include "host/host_frame.h"
+#include "host/host_login.h"
+#include "host/host_options.h"
+#include "platform/library.h"
+#include "vekcommon/password_hash.h"
+#include "vekcommon/util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "host_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    std::string pattern = (fs::temp_directory_path() / "vekhost-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    home_ = pattern;
+    CUtil::ClearMemoryValues();
+    CUtil::SetCurrentPath(home_);
+    CUtil::SetCurrentPathHost(home_);
+  }
+  void TearDown() override {
+    CUtil::ClearMemoryValues();
+    std::error_code ec;
+    fs::remove_all(home_, ec);
+  }
+  std::string home_;
+};
+
+TEST(HostOptions, ParsesAndRefuses) {
+  HostOptions o;
+  std::string msg;
+  ASSERT_TRUE(ParseHostOptions({"--home", "/tmp/x", "--demo", "--user", "admin", "--password", "pw",
+                                "--offscreen", "--open", "FKHGL01", "--open", "all",
+                                "--screenshot-dir", "shots"},
+                               o, msg))
+      << msg;
+  EXPECT_EQ(o.home, "/tmp/x");
+  EXPECT_TRUE(o.demo && o.offscreen);
+  EXPECT_EQ(o.open, (std::vector<std::string>{"FKHGL01", "all"}));
+  EXPECT_EQ(*o.password, "pw");
+  struct {
+    std::vector<std::string> args;
+    const char* msg;
+  } bad[] = {{{"--bogus"}, "unknown option --bogus"},
+             {{"--home"}, "--home needs a value"},
+             {{"--offscreen", "--user", "admin"}, "--offscreen needs --user and --password"}};
+  for (auto& b : bad) {
+    HostOptions x;
+    EXPECT_FALSE(ParseHostOptions(b.args, x, msg));
+    EXPECT_EQ(msg, b.msg);
+  }
+}
+
+TEST_F(HostTest, LoginStoresOnlySaltedHashesAndAsksAdminForAFirstPassword) {
+  std::string msg;
+  ASSERT_TRUE(CreateShopDatabases(home_, msg)) << msg;
+  SQLite::Database db(home_ + "/VekDB.db", SQLite::OPEN_READWRITE);
+  db.exec("insert into T_User(ID,UserName,IsAdmin,IsUser,Password) values(5,'小王',0,1,'')");
+  db.exec("insert into T_User(ID,UserName,IsAdmin,IsUser,IsDisable,Password) values(6,'老李',0,1,1,'')");
+  HostUser user;
+  EXPECT_EQ(CheckLogin(db, "admin", "", user), LoginResult::kNeedsNewPassword);
+  EXPECT_EQ(user.id, 1);
+  EXPECT_TRUE(user.isAdmin);
+  EXPECT_EQ(CheckLogin(db, "小王", "", user), LoginResult::kRefused);  // no password yet
+  EXPECT_FALSE(SetUserPassword(db, 1, ""));
+  ASSERT_TRUE(SetUserPassword(db, 1, "geheim-1"));
+  ASSERT_TRUE(SetUserPassword(db, 5, "geheim-1"));
+  ASSERT_TRUE(SetUserPassword(db, 6, "geheim-1"));
+
+  SQLite::Statement q(db, "select Password from T_User where ID in (1,5) order by ID");
+  ASSERT_TRUE(q.executeStep());
+  std::string h1 = q.getColumn(0).getString();
+  ASSERT_TRUE(q.executeStep());
+  std::string h5 = q.getColumn(0).getString();
+  EXPECT_EQ(h1.find("geheim"), std::string::npos);
+  EXPECT_EQ(h1.rfind("$argon2id$", 0), 0u);
+  EXPECT_NE(h1, h5);  // salted: same password, different texts
+
+  struct {
+    const char* name;
+    const char* password;
+    LoginResult result;
+  } cases[] = {{"admin", "geheim-1", LoginResult::kOk},   {"admin", "geheim-2", LoginResult::kRefused},
+               {"admin", "", LoginResult::kRefused},      {"小王", "geheim-1", LoginResult::kOk},
+               {"老李", "geheim-1", LoginResult::kRefused}, {"nobody", "geheim-1", LoginResult::kRefused}};
+  for (auto& c : cases) EXPECT_EQ(CheckLogin(db, c.name, c.password, user), c.result) << c.name << c.password;
+  EXPECT_FALSE(CPasswordHash::Verify("x", ""));
+  EXPECT_FALSE(CPasswordHash::Verify("x", "x"));
+
+  CheckLogin(db, "小王", "geheim-1", user);
+  PublishUser(user);
+  EXPECT_EQ(CUtil::GetMemoryValue("_CURUSERID"), "5");
+  EXPECT_EQ(CUtil::GetMemoryValue("_CURUSERNAME"), "小王");
+  EXPECT_EQ(CUtil::GetMemoryValue("_ISADMIN"), "0");
+  EXPECT_EQ(CUtil::GetVekClientINIVal("SYSCONFIG", "LASTLOGINUSERID", ""), "5");
+}
+
+TEST_F(HostTest, OffscreenRunOnAFreshHomeOpensEveryFunctionAndPicturesIt) {
+  HostOptions o;
+  o.home = home_;
+  o.demo = true;
+  o.user = "admin";
+  o.password = "demo-pass";
+  o.offscreen = true;
+  o.open = {"all"};
+  o.screenshotDir = home_ + "/shots";
+  o.plugin = VEK_PLUGIN_FILE;
+  ASSERT_EQ(RunHost(o), 0);
+  EXPECT_EQ(CUtil::GetMemoryValue("_ISLOCCLIENT"), "1");  // from the VekHost.ini written
+
+  SQLite::Database db(home_ + "/VekDB.db", SQLite::OPEN_READONLY);
+  SQLite::Statement codes(db, "select FuncCode from T_Function where FuncType=1 and ParentCode='FKH'");
+  int n = 0;
+  while (codes.executeStep()) {
+    std::string code = codes.getColumn(0).getString();
+    QImage shot(QString::fromStdString(home_ + "/shots/" + code + ".png"));
+    EXPECT_FALSE(shot.isNull()) << code;
+    EXPECT_GT(shot.width(), 100) << code;
+    ++n;
+  }
+  EXPECT_EQ(n, 27);
+  EXPECT_EQ(db.execAndGet("select count(1) from T_Customer where CustName='张三'").getInt(), 1);
+
+  // The password is set now: a wrong one is refused, the right one logs in again.
+  o.open = {"FKHGL01"};
+  o.screenshotDir.clear();
+  o.screenshot = home_ + "/start.png";
+  o.password = "wrong";
+  EXPECT_EQ(RunHost(o), 2);
+  o.password = "demo-pass";
+  EXPECT_EQ(RunHost(o), 0);
+  EXPECT_FALSE(QImage(QString::fromStdString(o.screenshot)).isNull());
+}
+
+TEST_F(HostTest, FrameAnswersWindowCommandsAndCountsChangeFiles) {
+  std::string msg;
+  ASSERT_TRUE(CreateShopDatabases(home_, msg)) << msg;
+  CUtil::CreateMemoryMapping("_CURUSERID", "1");
+  HMODULE plugin = LoadLibrary(VEK_PLUGIN_FILE);
+  ASSERT_NE(plugin, nullptr) << LibraryError();
+  PluginEntries entries;
+  entries.load = reinterpret_cast<LoadPluginItemFn>(GetProcAddress(plugin, "LoadPluginItem"));
+  entries.preTranslate = reinterpret_cast<DllPreTranslateMessageFn>(GetProcAddress(plugin, "DllPreTranslateMessage"));
+  {
+    CHostFrame frame(entries, home_);
+    frame.SetFunctions({{"FKHGL01", "客户管理", true}, {"FKHGLLB01", "客户列表", false}});
+    EXPECT_EQ(frame.OpenFunction("FKHGLLB01"), nullptr);  // no right
+    frame.OnCommand(100, "FKHGL01");
+    ASSERT_EQ(frame.Tabs()->count(), 1);
+    EXPECT_EQ(frame.Tabs()->tabText(0).toStdString(), "客户管理");
+
+    frame.OnCommand(101, "FKHGL01", "13800000001");
+    auto* edit = frame.Tabs()->widget(0)->findChild<QLineEdit*>("2003");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text().toStdString(), "13800000001");
+    EXPECT_EQ(frame.Tabs()->count(), 1);  // forwarded, not opened again
+    frame.OnCommand(105, VekCmdArg());
+    frame.OnCommand(113, "FCGDD01");  // logged only
+    EXPECT_EQ(frame.Tabs()->count(), 1);
+
+    EXPECT_EQ(frame.WaitingFiles(), 0);
+    fs::create_directories(home_ + "/CSDataUp");
+    std::ofstream(home_ + "/CSDataUp/001_A_B_1.json") << "{}";
+    std::ofstream(home_ + "/CSDataUp/001_A_B_2.json") << "{}";
+    PostMessage(GetVekMainDlgHwnd(), 0x13A9, 1, 0x3F5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.WaitingFiles(), 2);
+
+    frame.CloseTab(0);
+    EXPECT_TRUE(frame.OpenItems().empty());
+  }
+  FreeLibrary(plugin);
+}
+
+}  // namespace
