@@ -185,7 +185,8 @@ class CDBAdapter {
   // Queues a change for the mobile shop unless disabled, on a branch machine, or already
   // queued and unsent.
   void AddMobSyncRow(const std::string& dataType, const std::string& billCode, int isDel);
-  // The current online account (T_CloudUser, IsCurrent=1); false when there is none.
+  // The current online account (T_CloudUser, IsCurrent=1) with its password decrypted
+  // (stored as cipher text, see suite_secret.h); false when there is none.
   bool GetCloudUser(std::string& userName, std::string& password);
 
   // ---- Bill numbering (T_BillCode) ----

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "data/db_adapter.h"
+#include "data/suite_secret.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
 
@@ -150,6 +151,10 @@ bool CDBAdapter::GetCloudUser(std::string& userName, std::string& password) {
   CDbQuery q = ExecQuery("select UserName,Password from T_CloudUser where IsCurrent=1 ");
   if (q.eof()) return false;
   userName = q.getStringField(0);
-  password = q.getStringField(1);
+  // Stored as cipher text; a value that does not decrypt is never handed on as a password.
+  const std::string stored = q.getStringField(1);
+  password = DecryptSecret(stored);
+  if (password.empty() && !stored.empty())
+    CSuperLog::WriteLog("CDBAdapter::GetCloudUser:Error +password does not decrypt", 1, true);
   return true;
 }

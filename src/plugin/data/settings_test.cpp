@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "data/db_adapter.h"
+#include "data/suite_secret.h"
 #include "testing/test_home.h"
 #include "vekcommon/util.h"
 
@@ -198,11 +199,36 @@ TEST_F(SettingsTest, CloudUserIsTheCurrentOneAndNeverLogged) {
   std::string user = "stale", pwd = "stale";
   EXPECT_FALSE(db_->GetCloudUser(user, pwd));
   EXPECT_EQ("", user);
-  db_->ExecDML("INSERT INTO T_CloudUser VALUES ('old','p0',0), ('shop1','s3cret',1)");
+  db_->ExecDML("INSERT INTO T_CloudUser VALUES (?,?,0), (?,?,1)",
+               {"old", EncryptSecret("p0"), "shop1", EncryptSecret("s3cret")});
   EXPECT_TRUE(db_->GetCloudUser(user, pwd));
   EXPECT_EQ("shop1", user);
   EXPECT_EQ("s3cret", pwd);
+  // A clear-text or damaged value is not passed on as the password.
+  db_->ExecDML("UPDATE T_CloudUser SET Password=? WHERE IsCurrent=1", {"s3cret"});
+  EXPECT_TRUE(db_->GetCloudUser(user, pwd));
+  EXPECT_EQ("", pwd);
   EXPECT_EQ(0, LogCount("s3cret"));
+}
+
+}  // namespace
+
+namespace {
+
+class SuiteSecretTest : public VekTestHome {
+ protected:
+  SuiteSecretTest() { useShopSchema_ = false; }
+};
+
+TEST_F(SuiteSecretTest, KeyIsAConfigurableSetting) {
+  EXPECT_EQ("E4A7C210-9D55-6B", SuiteAesKey());
+  EXPECT_EQ("5A0E91D4-7B2C-3F", SuiteAesIv());
+  const std::string cipher = EncryptSecret("卡密123");
+  EXPECT_NE("卡密123", cipher);
+  EXPECT_EQ("卡密123", DecryptSecret(cipher));
+  SetClientIni("SYSCONFIG", "AESKEY", "0123456789ABCDEF");
+  EXPECT_NE(cipher, EncryptSecret("卡密123"));
+  EXPECT_EQ("卡密123", DecryptSecret(EncryptSecret("卡密123")));
 }
 
 }  // namespace

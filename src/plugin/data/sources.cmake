@@ -6,6 +6,7 @@ list(APPEND VEK_PLUGIN_SOURCES
   data/settings.cpp
   data/bill_code.cpp
   data/shop_db.cpp
+  data/suite_secret.cpp
 )
 
 # The fixture every plug-in test uses.
