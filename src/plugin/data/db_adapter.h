@@ -10,6 +10,8 @@
 //    values) to the debugger output and the suite log, then rethrow SQLite::Exception.
 //  - ExecForScalarStr / ExecForScalarInt log and return ""/0 instead of throwing.
 //  - Open and Close swallow every error; a bad file shows up at the first statement.
+//  - A text holding more than one statement, or given the wrong number of values, fails
+//    like a broken statement (SQLite would silently run only the first one).
 //
 // Transactions belong to the caller: use DbTransaction (below), which begins, and rolls
 // back in its destructor unless Commit() ran.
@@ -127,7 +129,7 @@ class CDBAdapter {
   void RollbackTransaction();
 
   CDbQuery ExecQuery(const std::string& sql, const DbParams& params = {});
-  // Rows changed.
+  // Rows changed (0 for transaction texts, pragmas and reads).
   int ExecDML(const std::string& sql, const DbParams& params = {});
   // First column of the first row, trimmed; "" for no row or NULL or any failure.
   std::string ExecForScalarStr(const std::string& sql, const DbParams& params = {});
