@@ -1,0 +1,13 @@
+# Customer records: base data and categories, contacts, the communication log.
+list(APPEND VEK_PLUGIN_SOURCES
+  customer/base_data.cpp
+  customer/contacts.cpp
+  customer/communication.cpp
+)
+
+list(APPEND VEK_PLUGIN_TESTS customer_contacts_test)
+set(customer_contacts_test_SOURCES
+  customer/base_data_test.cpp
+  customer/contacts_test.cpp
+  customer/communication_test.cpp
+)

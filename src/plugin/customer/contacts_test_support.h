@@ -1,0 +1,178 @@
+// Fixture of the base-data, contact and communication-log tests: a fresh shop on a branch
+// machine that writes change files (ISMYSQLSERVER "1", MACHNO "007"), a logged-in user,
+// and helpers to add customers, cards and contacts and to compare whole databases.
+#pragma once
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "testing/test_home.h"
+#include "vekcommon/json_helper.h"
+
+class CustDataTest : public VekTestHome {
+ protected:
+  void SetUp() override {
+    VekTestHome::SetUp();
+    SetRuntime("ISMYSQLSERVER", "1");
+    SetRuntime("MACHNO", "007");
+    SetRuntime("CLTDBVER", "25");
+    SetRuntime("_ISCLIENT", "1");
+    SetClientIni("SYSCONFIG", "LASTLOGINUSER", "admin");
+    SetClientIni("SYSCONFIG", "LASTLOGINUSERNO", "001");
+  }
+
+  void Exec(const std::string& sql, const DbParams& params = {}) { db_->ExecDML(sql, params); }
+  std::string Str(const std::string& sql, const DbParams& params = {}) {
+    return db_->ExecForScalarStr(sql, params);
+  }
+  int Int(const std::string& sql, const DbParams& params = {}) {
+    return db_->ExecForScalarInt(sql, params);
+  }
+
+  void AddCustomer(const std::string& code, const std::string& name, int custType = 1,
+                   const std::string& levelId = "1", const std::string& levelName = "普通客户") {
+    Exec(
+        "insert into T_Customer(CustCode,CustName,CustType,VipTypeID,VipTypeName) "
+        "values(?,?,?,?,?)",
+        {code, name, custType, levelId, levelName});
+  }
+  // A card of the customer; its own card when cardNo equals the code.
+  void AddCard(const std::string& cardNo, const std::string& custCode, int status = 1) {
+    Exec("insert into T_VipCard(CardID,CardNo,CustCode,Status) values(?,?,?,?)",
+         {"id" + cardNo, cardNo, custCode, status});
+  }
+  int64_t AddContactRow(const std::string& name, const std::string& custCode,
+                        const std::string& custName, const std::string& phone = "",
+                        const std::string& group = "") {
+    Exec(
+        "insert into T_Contact(ContactName,CompanyCode,CompanyName,ContactPhone,SearchCode) "
+        "values(?,?,?,?,?)",
+        {name, custCode, custName, phone, name});
+    const int64_t id = db_->LastInsertRowId();
+    if (!group.empty())
+      Exec("insert into T_ContactGroup(ContactID,BaseTypeName) values(?,?)", {id, group});
+    return id;
+  }
+
+  // One column of every row a list query gives; {"<failed>"} when it gave nothing.
+  static std::vector<std::string> Column(std::optional<CDbQuery> q, const std::string& col) {
+    if (!q) return {"<failed>"};
+    std::vector<std::string> values;
+    for (; !q->eof(); q->nextRow()) values.push_back(q->getStringField(col, "<no column>"));
+    return values;
+  }
+  static std::string Joined(std::optional<CDbQuery> q, const std::string& col) {
+    std::string s;
+    bool first = true;
+    for (const auto& v : Column(std::move(q), col)) {
+      s += (first ? "" : ",") + v;
+      first = false;
+    }
+    return s;
+  }
+
+  // Every row of every table (but those skipped), as text: two snapshots are equal when
+  // the databases are.
+  std::string Snapshot(const std::set<std::string>& skip = {}) {
+    std::vector<std::string> tables;
+    {
+      CDbQuery q =
+          db_->ExecQuery("select name from sqlite_master where type='table' order by name");
+      for (; !q.eof(); q.nextRow()) tables.push_back(q.getStringField(0));
+    }
+    std::string out;
+    for (const auto& t : tables) {
+      if (skip.count(t)) continue;
+      out += "[" + t + "]\n";
+      CDbQuery q = db_->ExecQuery("select * from \"" + t + "\" order by rowid");
+      for (; !q.eof(); q.nextRow()) {
+        for (int i = 0; i < q.numFields(); ++i)
+          out += (q.fieldIsNull(i) ? std::string("<null>") : q.getStringField(i)) + "|";
+        out += "\n";
+      }
+    }
+    return out;
+  }
+
+  // Fails each statement position of the action in turn inside a transaction, rolls back
+  // and checks that the database and the change-file folders are as before. Returns how many
+  // positions made the action report failure. The action must leave the database as it found it
+  // when rolled back.
+  int FailEveryStatement(const std::function<bool()>& action) {
+    const std::string before = Snapshot();
+    const auto changeFiles = Files("CSDataUp");
+    const auto mobFiles = Files("MobData");
+    int64_t positions = 0;
+    {
+      DbTransaction tx(*db_);
+      const int64_t start = db_->StatementCount();
+      EXPECT_TRUE(action());
+      positions = db_->StatementCount() - start;
+    }
+    EXPECT_EQ(before, Snapshot());
+    EXPECT_GT(positions, 0);
+    int failures = 0;
+    for (int n = 1; n <= positions; ++n) {
+      {
+        DbTransaction tx(*db_);
+        db_->FailStatementAfter(n);
+        if (!action()) ++failures;
+        db_->FailStatementAfter(0);
+      }
+      EXPECT_FALSE(db_->InTransaction()) << n;
+      EXPECT_EQ(before, Snapshot()) << "statement " << n;
+    }
+    // A rolled-back change is never announced.
+    EXPECT_EQ(changeFiles, Files("CSDataUp"));
+    EXPECT_EQ(mobFiles, Files("MobData"));
+    return failures;
+  }
+
+  std::vector<std::string> Files(const std::string& folder) const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(home_ + "/" + folder, ec))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void RemoveFiles(const std::string& folder) const {
+    std::error_code ec;
+    std::filesystem::remove_all(home_ + "/" + folder, ec);
+  }
+  Json::Value ReadJson(const std::string& folder, const std::string& name) const {
+    std::ifstream in(home_ + "/" + folder + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    Json::Value v;
+    CJsonHelper::ParseJsonData(s.str(), v);
+    return v;
+  }
+  // The change files of CSDataUp/ as read back, in version order (the number after the
+  // last "_" of the name).
+  std::vector<Json::Value> ChangeFiles() const {
+    std::vector<std::pair<long, std::string>> named;
+    for (const auto& f : Files("CSDataUp"))
+      named.emplace_back(std::stol(f.substr(f.rfind('_') + 1)), f);
+    std::sort(named.begin(), named.end());
+    std::vector<Json::Value> docs;
+    for (const auto& n : named) docs.push_back(ReadJson("CSDataUp", n.second));
+    return docs;
+  }
+
+  // Names a shop may type that would change a statement if formatted into its text.
+  static std::vector<std::string> HostileNames() {
+    return {"O'Brien", "a';DELETE FROM T_Customer;--", "x\" OR \"1\"=\"1", "名字 -- 注释",
+            "/* c */'; drop table T_Contact; '"};
+  }
+};
