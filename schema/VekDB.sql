@@ -1723,6 +1723,7 @@ CREATE INDEX idx_Customer_CustName ON T_Customer(CustName, CustType);
 CREATE INDEX idx_Customer_SearchCode ON T_Customer(SearchCode);
 CREATE INDEX idx_Customer_ParentCode ON T_Customer(ParentCode);
 CREATE INDEX idx_Customer_VipTypeName ON T_Customer(VipTypeName);
+CREATE INDEX idx_Customer_VipTypeID ON T_Customer(VipTypeID);
 CREATE INDEX idx_Contact_CompanyCode ON T_Contact(CompanyCode, ContactName);
 CREATE INDEX idx_Contact_CompanyName ON T_Contact(CompanyName, ContactName);
 CREATE INDEX idx_ContactGroup_ContactID ON T_ContactGroup(ContactID);

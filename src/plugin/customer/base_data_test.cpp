@@ -231,6 +231,14 @@ TEST_F(BaseDataTest, RenamingACategoryFollowsOntoItsCustomersByID) {
   EXPECT_EQ(0, Int("select count(*) from T_VipLevelSet where LevelName='银卡'"));
 }
 
+TEST_F(BaseDataTest, CategoryRenameFindsItsCustomersByIndex) {
+  std::string plan;
+  CDbQuery q = db_->ExecQuery(
+      "EXPLAIN QUERY PLAN Update T_Customer Set VipTypeName=? where VipTypeID=? ", {"a", "2"});
+  for (; !q.eof(); q.nextRow()) plan += q.getStringField("detail") + ";";
+  EXPECT_NE(std::string::npos, plan.find("USING INDEX idx_Customer_VipTypeID")) << plan;
+}
+
 TEST_F(BaseDataTest, SavingUnderAnExistingNameUpdatesThatCategory) {
   ASSERT_TRUE(SaveCustLevel("", "普通客户", "80", "-1", "1"));
   EXPECT_EQ(1, Int("select count(*) from T_VipLevelSet where LevelName='普通客户'"));
