@@ -1,0 +1,142 @@
+#include "receivables/receipt_save.h"
+
+#include "receivables/recv_common.h"
+#include "vekcommon/json_helper.h"
+
+namespace vek_recv {
+
+Json::Value ReadRows(const std::string& sql, const DbParams& params) {
+  Json::Value rows(Json::arrayValue);
+  for (CDbQuery q = Db().ExecQuery(sql, params); !q.eof(); q.nextRow())
+    rows.append(CJsonHelper::Query2JsonVal(q.Statement()));
+  return rows;
+}
+
+}  // namespace vek_recv
+
+namespace CCustomerBLL {
+
+using namespace vek_recv;
+
+namespace {
+
+int ClientFlag() { return static_cast<int>(CUtil::ToInt(CUtil::GetMemoryValue("_ISCLIENT"))); }
+
+// The look-up of the paid document's key for a line type; nullptr for types that name none.
+const char* SourceKeySql(int lineType) {
+  switch (lineType) {
+    case 1:
+    case 3:
+    case 19:
+      return "Select FileKey from T_Sale where BillCode=? ";
+    case 2:
+    case 4:
+      return "Select FileKey from T_Purchase where BillCode=? ";
+    case 17:
+      return "Select FileKey from T_SaleOrderMain where BillCode=? ";
+    case 9:
+    case 10:
+      return "Select CSRecordID from T_CSRecords where BillCode=? ";
+    case 11:
+    case 12:
+      return "Select CSCID from T_CustSerCard where BillCode=? ";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string ReceiptDateTime(const std::string& recDate, const std::string& recTime) {
+  const std::string now = CUtil::GetCurDateTimeString(1);
+  if (recDate.empty()) return now;
+  if (recDate.size() > 10) return recDate;
+  const std::string time = recTime.size() == 8 ? recTime : now.substr(now.size() - 8);
+  return recDate + " " + time;
+}
+
+int64_t SaveReceiptMain(const ReceiptMainRow& r) {
+  try {
+    const std::string now = CUtil::GetCurDateTimeString(1);
+    const int64_t userId = ReadInt("Select ID from T_User where UserName=? ", {r.userName});
+    Db().ExecDML(
+        "Insert into T_ReceiptsMain(RecCode,BillID,BillCode,BillType,CompanyCode,CompanyName,"
+        "BillAmount,RecAmount,ProdPrice,ProdCount,OweAmount,Remark,UserID,UserName,RecDate,"
+        "FreeAmount,CreateDate,LastUpdateDate,IsClient,ClientBillCode,ClientNo,FileKey)"
+        "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        {r.recCode,
+         r.billId,
+         r.billCode,
+         r.billType,
+         r.companyCode,
+         r.companyName,
+         Money(r.billAmount),
+         Money(r.recAmount),
+         Money(r.prodPrice),
+         Ledger(r.prodCount),
+         Ledger(r.oweAmount),
+         r.remark,
+         userId,
+         r.userName,
+         ReceiptDateTime(r.recDate, r.recTime),
+         Money(r.freeAmount),
+         now,
+         now,
+         ClientFlag(),
+         r.clientBillCode,
+         CUtil::GetMemoryValue("MACHNO"),
+         CUtil::GetMiliSecondTime()});
+    return Db().LastInsertRowId();
+  } catch (const std::exception& e) {
+    LogError("CCustomerBLL::SaveReceiptMain", e);
+    return 0;
+  }
+}
+
+int64_t SaveReceiptLine(const ReceiptLineRow& r) {
+  try {
+    std::string srcKey = r.srcBillFileKey;
+    if (const char* sql = SourceKeySql(r.billType); sql && !r.billCode.empty()) {
+      const std::string found = ReadStr(sql, {r.billCode});
+      if (!found.empty()) srcKey = found;
+    }
+    const std::string now = CUtil::GetCurDateTimeString(1);
+    Db().ExecDML(
+        "Insert into T_Receipts(MainBillID,RecCode,BillID,BillCode,BillType,CompanyCode,"
+        "CompanyName,AmountType,BillAmount,RecAmount,OweAmount,BalanceAmount,RecDate,Remark,"
+        "AccountID,AccountName,ProjectID,ProjectName,FreeAmount,CreateDate,LastUpdateDate,"
+        "IsClient,ClientBillCode,ClientNo,SrcBillFileKey)"
+        "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        {r.mainBillId,
+         r.recCode,
+         r.billId,
+         r.billCode,
+         r.billType,
+         r.companyCode,
+         r.companyName,
+         r.amountType,
+         Money(r.billAmount),
+         Money(r.recAmount),
+         Money(r.oweAmount),
+         Money(r.balanceAmount),
+         ReceiptDateTime(r.recDate, r.recTime),
+         r.remark,
+         r.accountId,
+         r.accountName,
+         r.projectId,
+         r.projectName,
+         Money(r.freeAmount),
+         now,
+         now,
+         ClientFlag(),
+         r.clientBillCode,
+         CUtil::GetMemoryValue("MACHNO"),
+         srcKey});
+    return Db().LastInsertRowId();
+  } catch (const std::exception& e) {
+    LogError("CCustomerBLL::SaveReceiptLine", e);
+    return 0;
+  }
+}
+
+}  // namespace CCustomerBLL

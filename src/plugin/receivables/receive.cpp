@@ -1,0 +1,580 @@
+#include "receivables/receive.h"
+
+#include <cmath>
+#include <vector>
+
+#include "receivables/accounts.h"
+#include "receivables/receipt_save.h"
+#include "receivables/recv_common.h"
+#include "sales/sale_bill_writer.h"
+#include "sync/change_files.h"
+#include "sync/mob_files.h"
+#include "vekcommon/json_helper.h"
+
+namespace CCustomerBLL {
+
+using namespace vek_recv;
+
+namespace {
+
+constexpr double kCent = 0.005;  // below half a cent an amount counts as zero
+bool IsZero(double v) { return std::fabs(v) < kCent; }
+
+// A refusal or failure that ends an operation with a message for the user; the technical
+// reason goes to the log.
+struct Refusal {
+  std::string msg;
+  std::string reason;
+};
+
+enum class DocKind { kSale, kRecord, kCard };
+
+// One document a receipt pays.
+struct OwedDoc {
+  DocKind kind = DocKind::kSale;
+  std::string key;  // SaleID, CSRecordID or CSCID
+  std::string billCode, fileKey, custCode;
+  double amount = 0, owe = 0;
+  double pay = 0;      // applied now, balance part included
+  double balance = 0;  // part of pay taken from the prepaid balance (sale bills only)
+  int64_t accId = 0;
+  std::string accName, remark;
+};
+
+int LineType(DocKind k) {
+  return k == DocKind::kSale     ? kRecLineSaleRec
+         : k == DocKind::kRecord ? kRecLineRecordRec
+                                 : kRecLineCardRec;
+}
+
+// The document a bill item names: by its FileKey when it has one, else by key and kind.
+OwedDoc ResolveDoc(const Json::Value& item) {
+  OwedDoc d;
+  const std::string fileKey = CJsonHelper::AsText(item, "SrcBillFileKey");
+  if (!fileKey.empty()) {
+    struct Probe {
+      DocKind kind;
+      const char* sql;
+    };
+    const Probe probes[] = {
+        {DocKind::kSale, "Select SaleID from T_Sale where FileKey=? and FileKey<>''"},
+        {DocKind::kRecord, "Select CSRecordID from T_CSRecords where FileKey=? and FileKey<>''"},
+        {DocKind::kCard, "Select CSCID from T_CustSerCard where FileKey=? and FileKey<>''"}};
+    for (const Probe& p : probes) {
+      d.key = ReadStr(p.sql, {fileKey});
+      if (!d.key.empty()) {
+        d.kind = p.kind;
+        break;
+      }
+    }
+    if (d.key.empty()) throw Refusal{"客户收款失败！", "no document with FileKey " + fileKey};
+  } else {
+    d.key = CJsonHelper::AsText(item, "BillID");
+    const long long type = CUtil::ToInt(CJsonHelper::AsText(item, "BillType"));
+    d.kind = type == kRecLineRecordRec ? DocKind::kRecord
+             : type == kRecLineCardRec ? DocKind::kCard
+                                       : DocKind::kSale;
+  }
+
+  const char* sql = nullptr;
+  DbParams key{d.key};
+  switch (d.kind) {
+    case DocKind::kSale:
+      sql =
+          "Select BillCode,DiscountAmount*Copies as Amount,OweAmount,CompanyCode as CustCode,"
+          "FileKey from T_Sale where SaleID=?";
+      key = {static_cast<int64_t>(CUtil::ToInt(d.key))};
+      break;
+    case DocKind::kCard:
+      sql =
+          "Select BillCode,DiscountPrice as Amount,OweAmount,CustID as CustCode,FileKey from "
+          "T_CustSerCard where CSCID=?";
+      break;
+    case DocKind::kRecord:
+      sql =
+          "SELECT BillCode,DiscountPrice as Amount,OweAmount,CustID as CustCode,FileKey FROM "
+          "T_CSRecords WHERE CSRecordID=?";
+      break;
+  }
+  CDbQuery q = Db().ExecQuery(sql, key);
+  if (d.key.empty() || q.eof()) throw Refusal{"客户收款失败！", "no document " + d.key};
+  d.billCode = q.getStringField("BillCode");
+  d.amount = Round2(q.getFloatField("Amount"));
+  d.owe = Round2(q.getFloatField("OweAmount"));
+  d.custCode = q.getStringField("CustCode");
+  d.fileKey = q.getStringField("FileKey");
+  d.pay = Round2(CUtil::ToDouble(CJsonHelper::AsText(item, "GetAmount")));
+  d.remark = CJsonHelper::AsText(item, "Remark");
+  return d;
+}
+
+// Amounts are kept rounded to the cent so that a paid document owes exactly 0.
+void ApplyToDoc(const OwedDoc& d) {
+  const DbValue pay = Money(d.pay);
+  switch (d.kind) {
+    case DocKind::kSale:
+      Db().ExecDML(
+          "Update T_Sale set RecBillGetAmount=round(RecBillGetAmount+(?),2),"
+          "OweAmount=round(OweAmount-(?),2) where SaleID=? ",
+          {pay, pay, static_cast<int64_t>(CUtil::ToInt(d.key))});
+      break;
+    case DocKind::kCard:
+      Db().ExecDML(
+          "Update T_CustSerCard set LastPayAmount=round(LastPayAmount+(?),2),"
+          "OweAmount=round(OweAmount-(?),2) where CSCID=?;",
+          {pay, pay, d.key});
+      break;
+    case DocKind::kRecord:
+      Db().ExecDML(
+          "Update T_CSRecords set LastPayAmount=round(LastPayAmount+(?),2),"
+          "OweAmount=round(OweAmount-(?),2) where CSRecordID=?;",
+          {pay, pay, d.key});
+      break;
+  }
+}
+
+int64_t MustSaveMain(const ReceiptMainRow& row) {
+  const int64_t id = SaveReceiptMain(row);
+  if (id <= 0) throw Refusal{"", "receipt header not written"};
+  return id;
+}
+
+void MustSaveLine(const ReceiptLineRow& row) {
+  if (SaveReceiptLine(row) <= 0) throw Refusal{"", "receipt line not written"};
+}
+
+// Draws `amount` from the customer's deposits, oldest first: one line under each deposit's
+// header records what this receipt took from it. Returns what no deposit could cover.
+double DrawOnDeposits(const std::string& custCode, const std::string& custName, double amount,
+                      int64_t mainId, const std::string& recCode, const std::string& recDate) {
+  struct Deposit {
+    std::string recCode, accName;
+    int64_t mainId = 0, accId = 0;
+    double left = 0;
+  };
+  std::vector<Deposit> deposits;
+  {
+    CDbQuery q = Db().ExecQuery(
+        "select A.RecCode as RecCode,A.MainBillID as MainBillID,A.AccountID as AccountID,"
+        "A.AccountName as AccountName,sum(A.BalanceAmount) as BalAmt from T_Receipts A INNER "
+        "join T_ReceiptsMain B on A.MainBillID=B.ID where B.BillType=? And A.CompanyCode=? "
+        "group by A.MainBillID order by A.MainBillID",
+        {kRecMainDeposit, custCode});
+    for (; !q.eof(); q.nextRow()) {
+      // The deposit line comes first under its header, so its account is the one reported.
+      Deposit d{q.getStringField("RecCode"), q.getStringField("AccountName"),
+                q.getInt64Field("MainBillID"), q.getInt64Field("AccountID"),
+                Round2(q.getFloatField("BalAmt"))};
+      if (d.left >= kCent) deposits.push_back(d);
+    }
+  }
+  double rest = Round2(amount);
+  for (const Deposit& d : deposits) {
+    if (rest < kCent) break;
+    const double take = Round2(std::min(rest, d.left));
+    ReceiptLineRow line;
+    line.mainBillId = d.mainId;
+    line.recCode = d.recCode;
+    line.billId = mainId;
+    line.billCode = recCode;
+    line.billType = kRecLineBalance;
+    line.companyCode = custCode;
+    line.companyName = custName;
+    line.amountType = 2;
+    line.balanceAmount = -take;
+    line.recDate = recDate;
+    line.remark = "扣余额" + Fmt2(take);
+    line.accountId = d.accId;
+    line.accountName = d.accName;
+    line.projectId = kProjectDeposit;
+    line.projectName = kProjectDepositName;
+    MustSaveLine(line);
+    rest = Round2(rest - take);
+  }
+  return rest;
+}
+
+void QueueReceiptFiles(const std::string& recCode, const std::string& custCode) {
+  if (!WritesChangeFiles()) return;
+  Db().AfterCommit([recCode, custCode] {
+    CVekDataCommon::MakeRecFile(recCode);
+    CVekDataCommon::MakeMobRecFile(recCode);
+    CVekDataCommon::MakeMobCustFile(custCode);
+  });
+}
+
+std::string DateOf(const std::string& recDate) {
+  return recDate.empty() ? CUtil::GetCurDateTimeString(0) : recDate.substr(0, 10);
+}
+
+}  // namespace
+
+bool ReceiveOwedBills(const std::string& custName, const std::string& accountName,
+                      const Json::Value& bills, double balanceToUse, const std::string& recDate,
+                      const std::string& remark, std::string& recCode, std::string& msg) {
+  constexpr const char* kOp = "CCustomerBLL::ReceiveOwedBills";
+  constexpr const char* kFailed = "客户收款失败！";
+  recCode.clear();
+  msg.clear();
+  try {
+    CDbQuery cq = Db().ExecQuery(
+        "select CustCode,BalanceAmount+InitBalAmount as Prepaid from T_Customer where "
+        "CustName=? And CustType=1",
+        {custName});
+    if (cq.eof()) throw Refusal{kFailed, "no customer " + custName};
+    const std::string custCode = cq.getStringField("CustCode");
+    const double prepaid = Round2(cq.getFloatField("Prepaid"));
+    cq.finalize();
+
+    int64_t accId = 0;
+    std::string accName;
+    if (!GetReceiptAccount(accountName, accId, accName)) throw Refusal{kFailed, "no account"};
+    if (!bills.isArray()) throw Refusal{kFailed, "bills are not a JSON array"};
+
+    std::vector<OwedDoc> docs;
+    double total = 0;
+    for (const Json::Value& item : bills) {
+      if (!item.isObject()) throw Refusal{kFailed, "a bill item is not an object"};
+      OwedDoc d = ResolveDoc(item);
+      if (d.custCode != custCode)
+        throw Refusal{kFailed, "bill " + d.billCode + " belongs to another customer"};
+      if (IsZero(d.pay)) continue;
+      d.accId = accId;
+      d.accName = accName;
+      if (const std::string own = CJsonHelper::AsText(item, "AccountName");
+          !own.empty() && own != accName && !GetReceiptAccount(own, d.accId, d.accName))
+        throw Refusal{kFailed, "no account " + own};
+      total = Round2(total + d.pay);
+      docs.push_back(d);
+    }
+    if (docs.empty() || IsZero(total)) throw Refusal{"收款金额不能为零！", "nothing to receive"};
+
+    // The balance pays sale bills only (its lines reverse on T_Sale), in the order given.
+    const double balance = Round2(balanceToUse);
+    if (balance < 0) throw Refusal{kFailed, "negative balance"};
+    if (balance > prepaid + kCent / 2)
+      throw Refusal{"本次使用的余额超出了客户现有余额" + Fmt2(prepaid) + "元！", "balance"};
+    double balanceLeft = balance;
+    for (OwedDoc& d : docs) {
+      if (d.kind != DocKind::kSale || d.pay <= 0 || balanceLeft < kCent) continue;
+      d.balance = Round2(std::min(balanceLeft, d.pay));
+      balanceLeft = Round2(balanceLeft - d.balance);
+    }
+    if (balanceLeft >= kCent) throw Refusal{kFailed, "balance exceeds the sale bills paid"};
+
+    const std::string date = DateOf(recDate);
+    recCode = Db().GetNewBillCode(4, date);
+    if (recCode.empty()) throw Refusal{kFailed, "no receipt code"};
+
+    double billAmount = 0, oweAfter = 0;
+    std::string codes;
+    for (const OwedDoc& d : docs) {
+      billAmount += d.amount;
+      oweAfter += d.owe - d.pay;
+      codes += (codes.empty() ? "" : ",") + d.billCode;
+    }
+    ReceiptMainRow head;
+    head.recCode = recCode;
+    head.billType = kRecMainBills;
+    head.companyCode = custCode;
+    head.companyName = custName;
+    head.billAmount = billAmount;
+    head.recAmount = total;
+    head.oweAmount = oweAfter;
+    head.remark = remark.empty() ? date + "收款" + Fmt2(total) : remark;
+    head.userName = CUtil::GetMemoryValue("_CURUSERNAME");
+    head.recDate = recDate.empty() ? date : recDate;
+    const int64_t mainId = MustSaveMain(head);
+
+    bool balanceLineWritten = false;
+    for (const OwedDoc& d : docs) {
+      ReceiptLineRow line;
+      line.mainBillId = mainId;
+      line.recCode = recCode;
+      line.billId = d.kind == DocKind::kSale ? CUtil::ToInt(d.key) : 0;
+      line.billCode = d.billCode;
+      line.companyCode = custCode;
+      line.companyName = custName;
+      line.amountType = 2;
+      line.billAmount = d.amount;
+      line.oweAmount = d.owe - d.pay;
+      line.recDate = head.recDate;
+      line.srcBillFileKey = d.fileKey;
+      const double cash = Round2(d.pay - d.balance);
+      if (!IsZero(cash)) {
+        ReceiptLineRow c = line;
+        c.billType = LineType(d.kind);
+        c.recAmount = cash;
+        c.accountId = d.accId;
+        c.accountName = d.accName;
+        c.projectId = kProjectSales;
+        c.projectName = kProjectSalesName;
+        c.remark = !d.remark.empty() ? d.remark : date + "[" + d.accName + "]账户收款" + Fmt2(cash);
+        MustSaveLine(c);
+      }
+      if (!IsZero(d.balance)) {
+        ReceiptLineRow b = line;
+        b.billType = kRecLineBalance;
+        b.recAmount = d.balance;
+        // The first balance line carries the receipt's whole balance used.
+        b.balanceAmount = balanceLineWritten ? 0 : balance;
+        balanceLineWritten = true;
+        b.accountId = accId;
+        b.accountName = accName;
+        b.projectId = kProjectDeposit;
+        b.projectName = kProjectDepositName;
+        b.remark = "扣余额" + Fmt2(d.balance);
+        MustSaveLine(b);
+      }
+      ApplyToDoc(d);
+    }
+
+    if (!IsZero(balance)) {
+      const double uncovered =
+          DrawOnDeposits(custCode, custName, balance, mainId, recCode, head.recDate);
+      if (!IsZero(uncovered))
+        CSuperLog::WriteLog(std::string(kOp) + ":deposits do not cover the balance used, " +
+                                Fmt2(uncovered) + " left",
+                            1, true);
+    }
+
+    Db().ExecDML(
+        " Update t_customer set CurAmount=round(CurAmount-(?),2),"
+        "BalanceAmount=round(BalanceAmount-(?),2) where CustCode=?;",
+        {Money(total), Money(balance), custCode});
+
+    for (const OwedDoc& d : docs)
+      if (d.kind == DocKind::kSale && !SaveSaleRecBillByAccount(d.billCode))
+        throw Refusal{kFailed, "account summary of " + d.billCode};
+
+    Db().AddLog("销售列表", "客户", "收款",
+                "销售单据号：" + codes + "，客户：" + custName + "，收款单号:" + recCode +
+                    "，金额" + Fmt2(total),
+                "", 0);
+    Db().IncreaseBillCode(4, date);
+    QueueReceiptFiles(recCode, custCode);
+    return true;
+  } catch (const Refusal& r) {
+    LogError(kOp, r.reason);
+    msg = r.msg.empty() ? kFailed : r.msg;
+  } catch (const std::exception& e) {
+    LogError(kOp, e);
+    msg = kFailed;
+  }
+  recCode.clear();
+  return false;
+}
+
+bool ReceiveDeposit(const std::string& custName, double amount, double gift,
+                    const std::string& accountName, const std::string& recDate,
+                    const std::string& remark, std::string& msg) {
+  constexpr const char* kOp = "CCustomerBLL::ReceiveDeposit";
+  msg.clear();
+  try {
+    const std::string custCode = CustCodeByName(custName);
+    if (custCode.empty()) throw Refusal{"", "no customer " + custName};
+    const double value = Round2(amount);
+    const double free = Round2(gift);
+    if (value < kCent) throw Refusal{"", "deposit amount not above zero"};
+    int64_t accId = 0;
+    std::string accName;
+    if (!GetReceiptAccount(accountName, accId, accName)) throw Refusal{"", "no account"};
+
+    const std::string date = DateOf(recDate);
+    const std::string recCode = Db().GetNewBillCode(4, date);
+    if (recCode.empty()) throw Refusal{"", "no receipt code"};
+    std::string text = date + " 增加余额" + Fmt2(value);
+    if (!IsZero(free)) text += ",赠送" + Fmt2(free);
+
+    ReceiptMainRow head;
+    head.recCode = recCode;
+    head.billType = kRecMainDeposit;
+    head.companyCode = custCode;
+    head.companyName = custName;
+    head.billAmount = value;
+    head.recAmount = value;
+    head.freeAmount = free;
+    head.remark = remark.empty() ? text : remark;
+    head.userName = CUtil::GetMemoryValue("_CURUSERNAME");
+    head.recDate = recDate.empty() ? date : recDate;
+    const int64_t mainId = MustSaveMain(head);
+
+    ReceiptLineRow line;
+    line.mainBillId = mainId;
+    line.recCode = recCode;
+    line.billType = kRecLineDeposit;
+    line.companyCode = custCode;
+    line.companyName = custName;
+    line.amountType = 2;
+    line.billAmount = value;
+    line.recAmount = value;
+    line.balanceAmount = value;
+    line.freeAmount = free;
+    line.recDate = head.recDate;
+    line.remark = text;
+    line.accountId = accId;
+    line.accountName = accName;
+    line.projectId = kProjectDeposit;
+    line.projectName = kProjectDepositName;
+    MustSaveLine(line);
+
+    Db().ExecDML(
+        " Update T_Customer set BalanceAmount=round(BalanceAmount+(?),2) where CustCode=?;",
+        {Money(value), custCode});
+    Db().AddLog("客户列表", "客户", "收定金",
+                "收定金：单据号：" + recCode + "，客户：" + custName + "，备注：" + head.remark, "",
+                0);
+    Db().IncreaseBillCode(4, date);
+    QueueReceiptFiles(recCode, custCode);
+    return true;
+  } catch (const Refusal& r) {
+    LogError(kOp, r.reason);
+  } catch (const std::exception& e) {
+    LogError(kOp, e);
+  }
+  msg = "失败";
+  return false;
+}
+
+bool SaveSaleRecBillByAccount(const std::string& billCode) {
+  try {
+    std::string text;
+    {
+      CDbQuery q = Db().ExecQuery(
+          "select A.AccountID as AccountID,A.AccountName as AccountName,sum(A.RecAmount) as "
+          "RecAmount from T_Receipts A INNER join T_ReceiptsMain B on A.RecCode=B.RecCode "
+          "where B.UserID>0 And A.BillType in(3) And A.BillCode =? group by "
+          "A.AccountID,A.AccountName order by A.AccountID",
+          {billCode});
+      for (; !q.eof(); q.nextRow())
+        text += q.getStringField("AccountName") + ":" + Fmt2(q.getFloatField("RecAmount")) + " ";
+    }
+    if (Db().ExecDML("update T_BillExtend set Text17=? where BillID=?", {text, billCode}) == 0 &&
+        !text.empty())
+      Db().ExecDML("Insert into T_BillExtend(BillID,CreateDate,Text17) values(?,?,?)",
+                   {billCode, CUtil::GetCurDateTimeString(1), text});
+    return true;
+  } catch (const std::exception& e) {
+    LogError("CCustomerBLL::SaveSaleRecBillByAccount", e);
+    return false;
+  }
+}
+
+bool ModifyOpening(const std::string& custName, OpeningKind kind, double newValue,
+                   std::string& msg) {
+  constexpr const char* kOp = "CCustomerBLL::ModifyOpening";
+  msg.clear();
+  if (CUtil::GetMemoryValue("_ISCLIENT") == "1") {
+    msg = "分机不允许修改期初数据！";
+    return false;
+  }
+  const bool owed = kind == OpeningKind::kOwed;
+  try {
+    std::string custCode;
+    {
+      CDbQuery q = Db().ExecQuery(owed ? "select InitAmount,CustCode from T_Customer where "
+                                         "CustName=?  And CustType=1"
+                                       : "select InitBalAmount,CustCode from T_Customer where "
+                                         "CustName=? And CustType=1",
+                                  {custName});
+      if (q.eof()) throw Refusal{"", "no customer " + custName};
+      custCode = q.getStringField("CustCode");
+    }
+    const double value = Round2(newValue);
+    Db().ExecDML(owed ? "Update T_Customer set InitAmount=? where CustName=? And CustType=1"
+                      : "Update T_Customer set InitBalAmount=? where CustName=? And CustType=1",
+                 {Money(value), custName});
+
+    // The system documents always add up to the opening value: book what the earlier ones
+    // (if any) do not cover yet.
+    const double booked = Round2(
+        owed ? ReadDouble("select sum(DiscountAmount*Copies) from T_Sale where CompanyCode=? "
+                          "And IsSystem=1 And BillCode like 'QCXSD%'",
+                          {custCode})
+             : ReadDouble("select sum(RecAmount) from T_ReceiptsMain where CompanyCode=? And "
+                          "BillType=? And RecCode like 'QCSKD%'",
+                          {custCode, kRecMainDeposit}));
+    const double delta = Round2(value - booked);
+    if (IsZero(delta)) return true;
+
+    const std::string date = CUtil::GetCurDateTimeString(0);
+    const std::string user = CUtil::GetMemoryValue("_CURUSERNAME");
+    if (owed) {
+      const std::string code = Db().GetNewBillCode(1, date);
+      if (code.empty()) throw Refusal{"", "no bill code"};
+      SaleBillHeader h;
+      h.billCode = code;
+      h.billDate = date;
+      h.companyCode = custCode;
+      h.companyName = custName;
+      h.billAmount = delta;
+      h.discountAmount = delta;
+      h.userName = user;
+      h.remark = "修改客户期初欠款系统自动生成";
+      h.fileKey = CUtil::GetMiliSecondTime();
+      const int64_t saleId = InsertSaleBillHeader(h);
+      SaleBillLine l;
+      l.saleContent = "期初欠款";
+      l.saleCount = l.saleShowCount = 1;
+      l.salePrice = l.saleShowPrice = l.saleDiscountPrice = l.saleAmount = delta;
+      l.saleDate = date;
+      l.remark = h.remark;
+      InsertSaleBillLine(saleId, h, l);
+      Db().ExecDML("Update T_Sale Set IsSystem = 1 where SaleID=?;", {saleId});
+      Db().ExecDML("Update T_SaleList Set IsSystem = 1 where SaleID=?;", {saleId});
+      Db().IncreaseBillCode(1, date);
+      Db().AddLog("客户列表", "客户", "期初欠款修改",
+                  "客户：" + custName + "，期初欠款：" + Fmt2(value) + "，单据号：" + code, "", 0);
+      if (WritesChangeFiles())
+        Db().AfterCommit([code, custCode] {
+          CVekDataCommon::MakeSaleFile(code, true);
+          CVekDataCommon::MakeCustFile(custCode);
+        });
+    } else {
+      const std::string code = Db().GetNewBillCode(5, date);
+      if (code.empty()) throw Refusal{"", "no receipt code"};
+      const std::string text = "修改客户期初数据系统自动添加";
+      ReceiptMainRow head;
+      head.recCode = code;
+      head.billType = kRecMainDeposit;
+      head.companyCode = custCode;
+      head.companyName = custName;
+      head.billAmount = delta;
+      head.recAmount = delta;
+      head.remark = text;
+      head.userName = user;
+      head.recDate = date;
+      ReceiptLineRow line;
+      line.mainBillId = MustSaveMain(head);
+      line.recCode = code;
+      line.billType = kRecLineDeposit;
+      line.companyCode = custCode;
+      line.companyName = custName;
+      line.amountType = 2;
+      line.billAmount = delta;
+      line.recAmount = delta;
+      line.balanceAmount = delta;
+      line.recDate = date;
+      line.remark = text;
+      line.projectId = kProjectDeposit;
+      line.projectName = kProjectDepositName;
+      if (!GetDefaultAccount(line.accountId, line.accountName)) throw Refusal{"", "no account"};
+      MustSaveLine(line);
+      Db().IncreaseBillCode(5, date);
+      if (WritesChangeFiles())
+        Db().AfterCommit([code, custCode] {
+          CVekDataCommon::MakeRecFile(code);
+          CVekDataCommon::MakeCustFile(custCode);
+        });
+    }
+    return true;
+  } catch (const Refusal& r) {
+    LogError(kOp, r.reason);
+  } catch (const std::exception& e) {
+    LogError(kOp, e);
+  }
+  msg = "保存失败！";
+  return false;
+}
+
+}  // namespace CCustomerBLL
