@@ -25,7 +25,8 @@ class CommTest : public CustDataTest {
                                         const std::string& phone = "",
                                         const std::string& status = "0",
                                         const std::string& qq = "") {
-    return {key, "谈了价格", "张三公司", contact, phone, next, "再报价", "电话", status, "XS001", qq};
+    return {key,      "谈了价格", "张三公司", contact, phone, next,
+            "再报价", "电话",     status,     "XS001", qq};
   }
   std::string Save(const std::vector<std::string>& fields) {
     std::string msg, key;
@@ -41,8 +42,9 @@ class CommTest : public CustDataTest {
     return Str("select LastCommDate||'|'||NextCommDate from T_Customer where CustCode='C1'");
   }
   std::string Reminders() {
-    return Str("select group_concat(FrmCode||'@'||WarningDate,';') from T_Warning where "
-               "FrmType=0");
+    return Str(
+        "select group_concat(FrmCode||'@'||WarningDate,';') from T_Warning where "
+        "FrmType=0");
   }
   static std::string Keys(std::optional<CDbQuery> q) { return Joined(std::move(q), "FileKey"); }
   int64_t contact_ = 0;
@@ -124,12 +126,12 @@ TEST_F(CommTest, TheTypedPhoneWinsAndTheContactsFillsAnEmptyOne) {
 
 TEST_F(CommTest, BillEntryUpdatesTheContactsPhoneAndQQ) {
   SaveFromBill(Entry("", "2024-03-08", "王经理", "222", "", "888"));
-  EXPECT_EQ("222|888", Str("select ContactPhone||'|'||ContactQQ from T_Contact where ID=?",
-                           {contact_}));
+  EXPECT_EQ("222|888",
+            Str("select ContactPhone||'|'||ContactQQ from T_Contact where ID=?", {contact_}));
   // A bill without phone or QQ leaves the contact's own.
   SaveFromBill(Entry("", "2024-03-08", "王经理", "", "", ""));
-  EXPECT_EQ("222|888", Str("select ContactPhone||'|'||ContactQQ from T_Contact where ID=?",
-                           {contact_}));
+  EXPECT_EQ("222|888",
+            Str("select ContactPhone||'|'||ContactQQ from T_Contact where ID=?", {contact_}));
   EXPECT_EQ("222", Str("select ContactTel from T_Communicate order by ID desc limit 1"));
 }
 
@@ -155,6 +157,19 @@ TEST_F(CommTest, BillEntryCreatesAMissingContactWithoutTouchingTheCustomersBirth
   // Without a contact name no nameless contact is made.
   SaveFromBill(Entry("", "2024-03-08", "", "444"));
   EXPECT_EQ(2, Int("select count(*) from T_Contact"));
+}
+
+TEST_F(CommTest, BillEntryKeepsTheBirthdayOfAContactFoundByCustomerCode) {
+  // Known under the customer's code but an old customer name: found by the contact save.
+  Exec("update T_Contact set CompanyName='张三旧名',ContactBirth='1990-07-15' where ID=?",
+       {contact_});
+  Exec("insert into T_Warning(FrmType,FrmCode,WarningDate) values(3,?,'2024-07-15')",
+       {std::to_string(contact_)});
+  SaveFromBill(Entry("", "2024-03-08", "王经理", "222"));
+  EXPECT_EQ(1, Int("select count(*) from T_Contact"));
+  EXPECT_EQ("张三公司|222|1990-07-15",
+            Str("select CompanyName||'|'||ContactPhone||'|'||ContactBirth from T_Contact"));
+  EXPECT_EQ(1, Int("select count(*) from T_Warning where FrmType=3"));
 }
 
 TEST_F(CommTest, BillEntrySavedAgainKeepsItsStatus) {
@@ -202,17 +217,18 @@ class CommListTest : public CommTest {
     } rows[] = {
         {"e1", "C1", "张三公司", "甲", "报价", "", "2024-03-10", "2024-03-01 09:00:00", "电话", 0},
         {"e2", "C1", "张三公司", "乙", "回款", "", "2024-03-20", "2024-03-05 18:00:00", "微信", 1},
-        {"e3", "C2", "李四商行", "丙", "拜访", "送样品", "2024-03-15", "2024-02-20 10:00:00", "电话",
-         0},
+        {"e3", "C2", "李四商行", "丙", "拜访", "送样品", "2024-03-15", "2024-02-20 10:00:00",
+         "电话", 0},
         {"e4", "C3", "王五", "丁", "问候", "", "2024-03-05", "2024-03-05 23:59:59", "短信", 1},
         {"e5", "X9", "无档案", "戊", "咨询", "", "", "2024-03-02 08:00:00", "电话", 0},
     };
     for (const auto& r : rows) {
-      Exec("insert into T_Communicate(FileKey,CompanyCode,CompanyName,ContactName,ComContent,"
-           "ComAfter,ComDate,CreateDate,LastUpdateDate,Status,EmployeeName) "
-           "values(?,?,?,?,?,?,?,?,?,?,?)",
-           {r.key, r.code, r.name, r.contact, r.content, r.after, r.comDate, r.created, r.type,
-            r.status, std::string(r.key) == "e2" ? "收银员" : "admin"});
+      Exec(
+          "insert into T_Communicate(FileKey,CompanyCode,CompanyName,ContactName,ComContent,"
+          "ComAfter,ComDate,CreateDate,LastUpdateDate,Status,EmployeeName) "
+          "values(?,?,?,?,?,?,?,?,?,?,?)",
+          {r.key, r.code, r.name, r.contact, r.content, r.after, r.comDate, r.created, r.type,
+           r.status, std::string(r.key) == "e2" ? "收银员" : "admin"});
     }
   }
 };
@@ -252,9 +268,9 @@ TEST_F(CommListTest, FiltersCombineAndOrderFollowsTheDateKind) {
     q.searchText = c.search;
     q.type = c.type;
     q.status = c.status;
-    EXPECT_EQ(c.keys, Keys(GetCommunicateList(q))) << c.category << "/" << c.custCode << "/" << c.dateKind << "/"
-                                  << c.from << "/" << c.to << "/" << c.search << "/" << c.type
-                                  << "/" << c.status;
+    EXPECT_EQ(c.keys, Keys(GetCommunicateList(q)))
+        << c.category << "/" << c.custCode << "/" << c.dateKind << "/" << c.from << "/" << c.to
+        << "/" << c.search << "/" << c.type << "/" << c.status;
   }
   // The next-date kind orders each customer's entries by next date.
   Exec("update T_Communicate set CreateDate='2024-01-01' where FileKey='e2'");
@@ -267,9 +283,10 @@ TEST_F(CommListTest, FiltersCombineAndOrderFollowsTheDateKind) {
 
 TEST_F(CommListTest, CustomersLogIncludesEntriesOfItsContacts) {
   // Recorded against the customer's contact under a name the customer had before.
-  Exec("insert into T_Communicate(FileKey,CompanyName,ContactID,ComDate,Status) "
-       "values('old','张三旧名',?,'2024-03-30',1)",
-       {contact_});
+  Exec(
+      "insert into T_Communicate(FileKey,CompanyName,ContactID,ComDate,Status) "
+      "values('old','张三旧名',?,'2024-03-30',1)",
+      {contact_});
   EXPECT_EQ("old,e2,e1", Keys(GetCustCommunicates("张三公司", "", {})));
   EXPECT_EQ("old,e2", Keys(GetCustCommunicates("张三公司", " AND Status = ?", {1})));
   EXPECT_EQ("e1", Keys(GetCustCommunicates("张三公司", " AND Status = ?", {0})));

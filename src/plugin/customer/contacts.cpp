@@ -49,7 +49,7 @@ bool SaveContactImpl(const std::vector<std::string>& fields, std::string& msg, i
     const std::string name = Field(fields, CCustomerBLL::kContactName);
     const std::string custName = Field(fields, CCustomerBLL::kContactCustName);
     const std::string phone = Field(fields, CCustomerBLL::kContactPhone);
-    const std::string birth = Field(fields, CCustomerBLL::kContactBirth);
+    std::string birth = Field(fields, CCustomerBLL::kContactBirth);
     const std::string qq = Field(fields, CCustomerBLL::kContactQQ);
     const long long sendMsg = CUtil::ToInt(Field(fields, CCustomerBLL::kContactSendMsg));
 
@@ -65,6 +65,8 @@ bool SaveContactImpl(const std::vector<std::string>& fields, std::string& msg, i
     }
 
     if (id > 0) {
+      // A stand-in never replaces a birthday the contact already has.
+      if (placeholderBirth) birth = ReadText("select ContactBirth from T_Contact where ID=?", {id});
       Db().ExecDML(
           "Update T_Contact set ContactName=?,SearchCode=?,ContactPhone=?,ContactBirth=?,"
           "ContactQQ=?,CompanyCode=?,CompanyName=?,IsSendMsg=? where ID=?;",
@@ -80,10 +82,11 @@ bool SaveContactImpl(const std::vector<std::string>& fields, std::string& msg, i
     }
     const std::string key = std::to_string(id);
 
-    Db().DeleteWarning(kBirthdayWarning, key);
-    const bool isDate = !birth.empty() && CUtil::CString2COleDateTime(birth, 0).has_value();
-    if (isDate && !placeholderBirth)
-      Db().AddWarning(kYearly, kBirthdayWarning, custCode, key, "客户生日，发短信问候", birth);
+    if (!placeholderBirth) {
+      Db().DeleteWarning(kBirthdayWarning, key);
+      if (!birth.empty() && CUtil::CString2COleDateTime(birth, 0))
+        Db().AddWarning(kYearly, kBirthdayWarning, custCode, key, "客户生日，发短信问候", birth);
+    }
 
     RewriteContactList(custName);
 
@@ -91,7 +94,7 @@ bool SaveContactImpl(const std::vector<std::string>& fields, std::string& msg, i
       Db().ExecDML("Update T_Customer set BirthDay=? where CustCode=?;", {birth, custCode});
 
     // The automatic birthday greetings run again today with the new data.
-    CUtil::SetVekClientINIVal("SYSCONFIG", "AUTOSENDSMSDATE", "");
+    Db().AfterCommit([] { CUtil::SetVekClientINIVal("SYSCONFIG", "AUTOSENDSMSDATE", ""); });
 
     Db().AfterCommit([key] { CVekDataCommon::MakeMobContact(key); });
     if (WritesChangeFiles())
