@@ -1,0 +1,605 @@
+#include "customer/customer_records.h"
+
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "member/service_card_delete.h"
+#include "member/vip_card_issue.h"
+#include "receivables/receipt_delete.h"
+#include "sync/change_files.h"
+#include "sync/mob_files.h"
+#include "vekcommon/super_log.h"
+#include "vekcommon/util.h"
+
+namespace {
+
+constexpr int kCustomer = 1;
+constexpr int kWholesale = 2;
+constexpr int kRetail = 1;
+const char kNoBirthday[] = "1900-01-01";
+
+// Tables that copy the customer's name as CompanyName beside its CompanyCode, renamed in
+// this order on every update (T_Sale and T_SaleList only when a bill still has another
+// name, after T_Communicate).
+const char* const kRenameBefore[] = {"T_Contact", "T_Communicate"};
+const char* const kRenameAfter[] = {"T_CustomerPriceSet", "T_VipMemberScore", "T_Receipts",
+                                    "T_ReceiptsMain",     "T_SaleOrderMain",  "T_SaleOrderItem",
+                                    "T_SaleOfferMain",    "T_SaleOfferItem"};
+
+CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
+
+// Reads that throw on a failed statement, so a write never goes on from a look-up that did
+// not run (the adapter's scalar reads would give ""/0 instead).
+std::string ReadText(const std::string& sql, const DbParams& params) {
+  CDbQuery q = Db().ExecQuery(sql, params);
+  return q.eof() ? std::string() : CUtil::Trim(q.getStringField(0));
+}
+
+int64_t ReadInt(const std::string& sql, const DbParams& params) {
+  CDbQuery q = Db().ExecQuery(sql, params);
+  return q.eof() ? 0 : q.getInt64Field(q.fieldName(0));
+}
+
+bool HasRow(const std::string& sql, const DbParams& params) {
+  return !Db().ExecQuery(sql, params).eof();
+}
+
+void LogError(const char* op, const std::exception& e) {
+  CSuperLog::WriteLog(std::string("CCustomerBLL::") + op + ":Error +" + e.what(), 1, true);
+}
+
+bool ClientUpdate() { return CUtil::GetMemoryValue("_CLIENT_UPDATE") == "1"; }
+
+// Telephone and mobile as one text: "tel,mobile", or the one present.
+std::string PhoneText(const std::string& tel, const std::string& mobile) {
+  std::string phone = tel;
+  if (!mobile.empty()) {
+    if (!tel.empty()) phone += ",";
+    phone += mobile;
+  }
+  return CUtil::Trim(phone);
+}
+
+std::string Like(const std::string& text) { return "%" + text + "%"; }
+
+std::optional<CDbQuery> Query(const char* op, const std::string& sql, const DbParams& params) {
+  try {
+    return Db().ExecQuery(sql, params);
+  } catch (const std::exception& e) {
+    LogError(op, e);
+    return std::nullopt;
+  }
+}
+
+void QueueCustFiles(const std::string& custCode) {
+  CDBAdapter& db = Db();
+  if (!ClientUpdate()) db.AfterCommit([custCode] { CVekDataCommon::MakeCustFile(custCode); });
+  if (CUtil::GetMemoryValue("_ISCLIENT") != "1")
+    db.AfterCommit([custCode] { CVekDataCommon::MakeMobCustFile(custCode); });
+}
+
+// The customer's own card: a stored-value card numbered with the customer code.
+void IssueOwnCard(const std::string& levelName, const std::string& custCode,
+                  const std::string& phone) {
+  if (!CVekDataCommon::SaveVipCardWhenSaveCustomer(levelName, custCode, custCode, phone,
+                                                   CVekDataCommon::kStoredValueCard, "", ""))
+    throw std::runtime_error("the customer's card was not issued");
+}
+
+// Deletes each receipt of the list once, through any line it still has: deleting one
+// receipt can take lines of another with it (a deposit's record of its use).
+void DeleteReceipts(const std::vector<std::string>& recCodes) {
+  for (const std::string& recCode : recCodes) {
+    const int64_t lineID = ReadInt("select ID from T_Receipts where RecCode=? limit 1", {recCode});
+    if (lineID != 0 && !CCustomerBLL::DeleteReceipt(lineID))
+      throw std::runtime_error("receipt " + recCode + " was not deleted");
+  }
+}
+
+std::vector<std::string> ReadTexts(const std::string& sql, const DbParams& params) {
+  std::vector<std::string> out;
+  CDbQuery q = Db().ExecQuery(sql, params);
+  for (; !q.eof(); q.nextRow()) out.push_back(q.getStringField(0));
+  return out;
+}
+
+}  // namespace
+
+int CCustomerBLL::SaveCustomer(std::string& custCode, std::string& msg,
+                               const std::vector<std::string>& f) {
+  try {
+    if (f.size() < kCustFieldCount) throw std::invalid_argument("the customer record is short");
+    CDBAdapter& db = Db();
+    const std::string& name = f[kCustName];
+    const std::string& tel = f[kCustTel];
+    const std::string& typeName = f[kCustTypeName];
+    const std::string& qq = f[kCustQQ];
+    const std::string& birthday = f[kCustBirthDay];
+    const std::string searchCode = CUtil::GetFirstLetter(name);
+    const std::string phone = PhoneText(tel, f[kCustMobile]);
+    const std::string& flagText = f[kCustPhotoFlag];
+    const int photoFlag = static_cast<int>(CUtil::ToInt(flagText));
+    const int custType = photoFlag == 0 ? kCustomer : photoFlag;
+    const std::string& givenCode = f.back();
+    const std::string code = givenCode.empty() ? CUtil::GetMiliSecondTime() : givenCode;
+
+    {
+      CDbQuery q = db.ExecQuery("select CustCode from T_Customer where CustName=? And CustType=?",
+                                {name, kCustomer});
+      if (!q.eof() && (givenCode.empty() || CUtil::Trim(q.getStringField(0)) != givenCode)) {
+        msg = "客户名称：" + name + " 已存在！";
+        return 0;
+      }
+    }
+
+    const std::string isClient = CUtil::GetMemoryValue("_ISCLIENT");
+    const int isClientFlag = static_cast<int>(CUtil::ToInt(isClient.empty() ? "0" : isClient));
+    const std::string machNo = CUtil::GetMemoryValue("MACHNO");
+    // The row counts as there whatever its name: a second row under one code would split
+    // the customer in two.
+    const bool exists =
+        HasRow("select CustName from T_Customer where CustCode=? And CustType=1", {code});
+    const std::string photoName = f[kCustPhotoName].empty() ? std::string() : code;
+    const std::string levelID =
+        ReadText("select ID from T_VipLevelSet where LevelType=1 and LevelName = ?", {typeName});
+    const std::string now = CUtil::GetCurDateTimeString(1);
+    const int64_t userID = CUtil::ToInt(f[kCustUserID]);
+
+    if (!givenCode.empty() && exists) {
+      db.ExecDML(
+          "Update T_Customer set CustName=?,SearchCode=?,Addr=?,Tel=?,Email=?,Fax=?,PostCode=?,"
+          "VipCard=?,VipTypeName=?,VipTypeID=?,Remark=?,Discount=?,CustPhotoID=?,"
+          "CustPhotoName=?,PersonNo=?,Sex=?,BirthDay=?,QQ=?,UpdateDate=?,UserID=? "
+          "Where CustCode=?",
+          {name, searchCode, f[kCustAddr], tel, f[kCustMobile], f[kCustFax], f[kCustPostCode],
+           f[kCustVipCard], typeName, levelID, f[kCustRemark],
+           Money(CUtil::ToDouble(f[kCustDiscount])), photoFlag, photoName, f[kCustPersonNo],
+           CUtil::ToInt(f[kCustSex]), birthday, qq, now, userID, code});
+
+      // Rename cascade. Names and codes of tables come from the lists above only.
+      auto rename = [&](const char* table) {
+        db.ExecDML(std::string("Update ") + table + " set CompanyName=? where CompanyCode=?",
+                   {name, code});
+      };
+      for (const char* table : kRenameBefore) rename(table);
+      if (ReadInt("select count(1) from T_Sale where CompanyCode=? And CompanyName<>?",
+                  {code, name}) > 0) {
+        rename("T_Sale");
+        rename("T_SaleList");
+      }
+      for (const char* table : kRenameAfter) rename(table);
+
+      if (ReadInt("select count(1) from T_VipCard where CardNo=?", {code}) == 0 && !ClientUpdate())
+        IssueOwnCard(typeName, code, phone);
+      // InitPassWord carries the number member notices go to.
+      db.ExecDML("Update T_VipCard set CustName=?,InitPassWord=?,UpdateDate='' where CustCode=?",
+                 {name, tel, code});
+      db.ExecDML("Update T_VipCardOptList set CustName=?,UpdateDate='' where CustCode=?",
+                 {name, code});
+      const int64_t status =
+          ReadInt("select Status from T_VipLevelSet where LevelName=?;", {typeName});
+      db.ExecDML("Update T_VipCard set CardName=?,Status=? where CardNo=?",
+                 {typeName, status, code});
+
+      if (CUtil::GetMemoryValue("_VEKSOFTVER") == "OKT") {
+        db.ExecDML("Update T_GlassesHistory set CompanyName=? where CompanyCode=?", {name, code});
+      }
+    } else {
+      db.ExecDML(
+          "Insert into T_Customer(CustType,CustCode,CustName, SearchCode,Addr,Tel,Email, Fax,"
+          "PostCode,VipCard,VipTypeID,VipTypeName,InitAmount, Remark,Discount,CustPhotoID,"
+          "CustPhotoName, PersonNo,Sex,BirthDay,QQ, CreateDate,UpdateDate,IsClient,ClientNo,"
+          "UserID)values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+          {custType, code, name, searchCode, f[kCustAddr], tel, f[kCustMobile], f[kCustFax],
+           f[kCustPostCode], f[kCustVipCard], levelID, typeName,
+           Money(CUtil::ToDouble(f[kCustInitAmount])), f[kCustRemark],
+           Money(CUtil::ToDouble(f[kCustDiscount])), photoFlag, photoName, f[kCustPersonNo],
+           CUtil::ToInt(f[kCustSex]), birthday, qq, now, now, isClientFlag, machNo, userID});
+
+      if (!phone.empty() || !qq.empty()) {
+        db.ExecDML(
+            "Insert into T_Contact(ContactName,SearchCode,CompanyCode,CompanyName,ContactPhone,"
+            "ContactBirth,ContactQQ)values(?,?,?,?,?,?,?)",
+            {name, searchCode, code, name, phone, birthday == kNoBirthday ? "" : birthday, qq});
+      }
+      if (!ClientUpdate()) IssueOwnCard(typeName, code, phone);
+    }
+
+    if (!f[kCustVipCard].empty() &&
+        CUtil::GetVekClientINIVal("SYSCONFIG", "OPENCARDAUTOWHOLESALE", "0") == "1" &&
+        !SetCustSaleType(kWholesale, name)) {
+      throw std::runtime_error("the wholesale price type was not set");
+    }
+    custCode = code;
+    return 1;
+  } catch (const std::exception& e) {
+    LogError("SaveCustomer", e);
+    msg = std::string("保存客户失败！错误信息") + e.what();
+    return 0;
+  }
+}
+
+int CCustomerBLL::MakeUniqueCustName(const std::string& custCode, std::string& name,
+                                     std::string& msg) {
+  try {
+    CDbQuery q = Db().ExecQuery("select CustCode from T_Customer where CustName=? And CustType=?",
+                                {name, kCustomer});
+    if (q.eof()) return 0;
+    if (!custCode.empty() && CUtil::Trim(q.getStringField(0)) == custCode) return 0;
+    q.finalize();
+    // The proposal must be free among suppliers too.
+    std::string candidate;
+    for (int i = 1;; ++i) {
+      candidate = name + std::to_string(i);
+      if (ReadInt("select count(1) from T_Customer where CustName = ? ", {candidate}) == 0) break;
+    }
+    msg = "客户名称【" + name + "】已存在！系统将新增一个客户【" + candidate + "】，是否新增？";
+    name = candidate;
+    return -1;
+  } catch (const std::exception& e) {
+    LogError("MakeUniqueCustName", e);
+    return 0;  // SaveCustomer's own check still refuses a taken name
+  }
+}
+
+bool CCustomerBLL::DeleteCustomer(const std::string& custName, const std::string& custCode) {
+  if (custCode.empty()) return true;
+  try {
+    CDBAdapter& db = Db();
+    if (CUtil::GetMemoryValue("_ISCLIENT") != "1" || !ClientUpdate())
+      db.AfterCommit([custCode] { CVekDataCommon::MakeDelCustFile(custCode); });
+
+    std::string name = custName;
+    if (name.empty()) {
+      name = ReadText("select CustName from T_Customer where CustCode = ?", {custCode});
+      db.ExecDML("Delete from T_Customer where CustCode=?", {custCode});
+    } else {
+      db.ExecDML("Delete from T_Customer where CustType=1 And CustName=?", {name});
+    }
+
+    // The log and the contacts go by code: a supplier may have the customer's name.
+    db.ExecDML("Delete from T_Communicate where CompanyCode=?", {custCode});
+    std::vector<int64_t> contacts;
+    {
+      CDbQuery q = db.ExecQuery("select ID from T_Contact where CompanyCode=?", {custCode});
+      for (; !q.eof(); q.nextRow()) contacts.push_back(q.getInt64Field("ID"));
+    }
+    for (int64_t id : contacts) {
+      db.ExecDML("delete from T_Contact where ID=?;", {id});
+      db.ExecDML("delete from T_ContactGroup where ContactID=?;", {id});
+    }
+    // A name-keyed statement with no name would hit every row without one.
+    if (!name.empty()) {
+      db.ExecDML("Delete from T_CustomerPriceSet where CompanyName=? And CompanyType = 1;",
+                 {name});
+    }
+    for (const std::string& cscid :
+         ReadTexts("select CSCID from T_CustSerCard Where CustID=?; ", {custCode})) {
+      if (!DeleteCustCardItem(cscid))
+        throw std::runtime_error("service card " + cscid + " was not deleted");
+    }
+    db.ExecDML("Delete from T_CustData where CustID =?;", {custCode});
+    if (!name.empty()) db.ExecDML("Delete from T_VipMemberScore where CompanyName=?", {name});
+    db.ExecDML("delete from T_Sale where CompanyCode=?", {custCode});
+    db.ExecDML("delete from T_SaleList where CompanyCode=?", {custCode});
+    // Package items would otherwise show up on a later card of the same number.
+    db.ExecDML(
+        "Delete from T_VipCardItem where CardID in(select CardID from T_VipCard where "
+        "CustCode=?);",
+        {custCode});
+    db.ExecDML("Delete from T_VipCard where CustCode =?;", {custCode});
+    db.ExecDML("Delete from T_VipCardOptList where CustCode =?;", {custCode});
+
+    DeleteReceipts(ReadTexts(
+        "select RecCode from T_Receipts where CompanyCode=? And RecCode<>'' group by RecCode",
+        {custCode}));
+    return true;
+  } catch (const std::exception& e) {
+    LogError("DeleteCustomer", e);
+    return false;
+  }
+}
+
+int CCustomerBLL::CountCustSaleLines(const std::string& custName) {
+  // Member-card products (count, period, stored-value, package, finance) do not block.
+  return Db().ExecForScalarInt(
+      "Select count(*) from T_SaleList a left join T_Customer b on a.CompanyCode=b.CustCode "
+      "where a.IsSystem=0 And b.CustType=1 And a.CompanyName=? AND (a.ProdSNOFlag&?)=0 AND "
+      "(a.ProdSNOFlag&?)=0 AND (a.ProdSNOFlag&?)=0 AND (a.ProdSNOFlag&?)=0 AND "
+      "(a.ProdSNOFlag&?)=0",
+      {custName, 0x400, 0x2000, 0x100, 0x200, 0x4000});
+}
+
+bool CCustomerBLL::SetCustParent(const std::string& childName, const std::string& parentCode,
+                                 const std::string& childCodes) {
+  if (childName.empty() && childCodes.empty()) return false;
+  try {
+    CDBAdapter& db = Db();
+    std::vector<std::string> codes;
+    if (!childName.empty()) {
+      db.ExecDML("update T_Customer set ParentCode = ? where CustType=1 and CustName = ?; ",
+                 {parentCode, childName});
+      const std::string code =
+          ReadText("select CustCode from T_Customer where CustName=? And CustType=1", {childName});
+      if (!code.empty()) codes.push_back(code);
+    } else {
+      std::string list;
+      for (char c : childCodes)
+        if (c != '\'' && c != '"') list += c;
+      std::vector<std::string> pieces;
+      CUtil::splitString(list, ',', pieces);
+      for (const std::string& piece : pieces) {
+        const std::string code = CUtil::Trim(piece);
+        if (code.empty()) continue;
+        db.ExecDML("update T_Customer set ParentCode = ? where CustType=1 and CustCode = ?; ",
+                   {parentCode, code});
+        codes.push_back(code);
+      }
+      if (codes.empty()) return false;
+    }
+    for (const std::string& code : codes) QueueCustFiles(code);
+    return true;
+  } catch (const std::exception& e) {
+    LogError("SetCustParent", e);
+    return false;
+  }
+}
+
+bool CCustomerBLL::SetCustSaleType(int saleType, const std::string& custName) {
+  if ((saleType != kRetail && saleType != kWholesale) || custName.empty()) return false;
+  try {
+    CDBAdapter& db = Db();
+    const std::string code =
+        ReadText("select CustCode from T_Customer where CustName=? And CustType=?",
+                 {custName, kCustomer});
+    if (code.empty()) throw std::runtime_error("no customer " + custName);
+    const int64_t id = ReadInt(
+        "select ID from T_CustomerPriceSet where CompanyCode= ? And CompanyType=1;", {code});
+    if (id != 0) {
+      db.ExecDML("Update T_CustomerPriceSet set CompanySaleType=? where ID=?; ", {saleType, id});
+    } else {
+      db.ExecDML(
+          "Insert into T_CustomerPriceSet(CompanyType,CompanyCode,CompanyName,CompanySaleType,"
+          "PriceSet,DiscountRate) values(1,?,?,?,?,1);",
+          {code, custName, saleType, 1});
+    }
+    return true;
+  } catch (const std::exception& e) {
+    LogError("SetCustSaleType", e);
+    return false;
+  }
+}
+
+bool CCustomerBLL::SetCustAmountField(const std::string& column, double value,
+                                      const std::string& custName) {
+  // The column goes into the statement text: only the two opening amounts qualify.
+  if (column != "InitAmount" && column != "InitBalAmount") {
+    CSuperLog::WriteLog("CCustomerBLL::SetCustAmountField:Error +not an opening amount: " + column,
+                        1, true);
+    return false;
+  }
+  try {
+    Db().ExecDML("Update T_Customer set " + column + "=? where CustName=? And CustType=1",
+                 {Money(value), custName});
+    return true;
+  } catch (const std::exception& e) {
+    LogError("SetCustAmountField", e);
+    return false;
+  }
+}
+
+int CCustomerBLL::CountCustByPhone(const std::string& tel, const std::string& mobile,
+                                   const std::string& custCode) {
+  // An empty number would match every customer ("%%").
+  std::string terms;
+  DbParams params;
+  for (const std::string* number : {&tel, &mobile}) {
+    if (number->empty()) continue;
+    if (!terms.empty()) terms += " OR ";
+    terms += "Tel||Email like ?";
+    params.push_back(Like(*number));
+  }
+  if (terms.empty()) return 0;
+  std::string sql = "select count(*) from T_Customer where (" + terms + ") And CustType=1";
+  if (!custCode.empty()) {
+    sql += " AND CustCode <>? ";
+    params.push_back(custCode);
+  }
+  return Db().ExecForScalarInt(sql, params);
+}
+
+std::vector<int64_t> CCustomerBLL::GetVisibleUserIDs(int64_t userID) {
+  std::vector<int64_t> ids{0, userID};
+  try {
+    std::string position, group;
+    {
+      CDbQuery q = Db().ExecQuery(
+          "Select PositionName,GroupName from T_BonusPositionRule where UserID=?;", {userID});
+      if (q.eof()) return ids;
+      position = q.getStringField(0);
+      group = q.getStringField(1);
+    }
+    const char kLeader[] = "组长";
+    const char kManager[] = "部门经理";
+    if (position != kLeader && position != kManager) return ids;
+    CDbQuery q = Db().ExecQuery(
+        "Select UserID from T_BonusPositionRule where GroupName=? and PositionName <> ? and "
+        "PositionName <> ?;",
+        {group, kLeader, kManager});
+    for (; !q.eof(); q.nextRow()) ids.push_back(q.getInt64Field("UserID"));
+  } catch (const std::exception& e) {
+    LogError("GetVisibleUserIDs", e);
+  }
+  return ids;
+}
+
+std::optional<CDbQuery> CCustomerBLL::GetCustList(const std::string& filter,
+                                                  const DbParams& filterParams, bool limit) {
+  std::string where = filter;
+  DbParams params = filterParams;
+  try {
+    if (Db().GetSysSetting("ONLYSHOWMYCUST", "0") == "1") {
+      const int64_t user =
+          CUtil::ToInt(CUtil::GetVekClientINIVal("SYSCONFIG", "LASTLOGINUSERID", "0"));
+      const std::vector<int64_t> ids = GetVisibleUserIDs(user);
+      std::string marks;
+      for (int64_t id : ids) {
+        marks += marks.empty() ? "?" : ",?";
+        params.emplace_back(static_cast<long long>(id));
+      }
+      if (!marks.empty()) where += " And UserID IN(" + marks + ") ";
+    }
+  } catch (const std::exception& e) {
+    LogError("GetCustList", e);
+    return std::nullopt;
+  }
+  const std::string order = CUtil::GetVekClientINIVal("SYSCONFIG", "CUSTORDER", "0");
+  // The customer's own UpdateDate: T_User has one too.
+  const char* orderBy = order == "1"   ? " Order by a.UpdateDate desc,SearchCode asc"
+                        : order == "2" ? " Order by TotalCurAmount desc,SearchCode asc"
+                                       : " Order by SearchCode asc";
+  return Query("GetCustList",
+               "Select a.*,ifnull(b.UserName,'') as UserName,CurAmount+InitAmount AS "
+               "TotalCurAmount,BalanceAmount+InitBalAmount AS TotalBalanceAmount from T_Customer "
+               "a left join T_User b on a.UserID=b.ID where CustType=1 And a.IsDelete <> 1 And "
+               "a.IsDisable <> 1 " +
+                   where + " " + orderBy + " " + (limit ? " limit 1000 " : ""),
+               params);
+}
+
+std::optional<CDbQuery> CCustomerBLL::SearchOwingCustomers(const std::string& text) {
+  const std::string like = Like(text);
+  return Query("SearchOwingCustomers",
+               "Select c.*,c.CurAmount+c.InitAmount AS OweAmount from T_Customer c where "
+               "c.CustType=1 And c.IsDelete <> 1 And c.IsDisable <> 1 and "
+               "(c.CurAmount+c.InitAmount > 0.0) and (c.CustName like ? OR c.Tel like ? OR "
+               "c.QQ like ? ) Order by c.SearchCode;",
+               {like, like, like});
+}
+
+std::optional<CDbQuery> CCustomerBLL::GetCustRows(const std::string& filter,
+                                                  const DbParams& filterParams) {
+  return Query("GetCustRows", "Select * from T_Customer where CustType=1 " + filter + ";",
+               filterParams);
+}
+
+std::optional<CDbQuery> CCustomerBLL::GetCustRow(const std::string& custName) {
+  return Query("GetCustRow", "Select * from T_Customer where CustType=1 And CustName=?",
+               {custName});
+}
+
+std::optional<CDbQuery> CCustomerBLL::GetSalespersons() {
+  return Query("GetSalespersons", "select * from T_User where IsUser=1 and IsDelete=0 order by ID; ",
+               {});
+}
+
+std::string CCustomerBLL::GetCustCode(const std::string& custName, int custType) {
+  return Db().ExecForScalarStr("select CustCode from T_Customer where CustName=? And CustType=?",
+                               {custName, custType});
+}
+
+std::string CCustomerBLL::GetCustCodeByNameTel(const std::string& custName,
+                                               const std::string& tel) {
+  if (custName.empty()) return "";
+  if (!tel.empty()) {
+    return Db().ExecForScalarStr(
+        "Select CustCode from T_Customer where CustType=1 AND CustName=? AND Tel=?; ",
+        {custName, tel});
+  }
+  return Db().ExecForScalarStr("Select CustCode from T_Customer where CustType=1 AND CustName=? ; ",
+                               {custName});
+}
+
+std::string CCustomerBLL::GetCustName(const std::string& custCode) {
+  return Db().ExecForScalarStr("select CustName from T_Customer where CustCode = ?", {custCode});
+}
+
+int64_t CCustomerBLL::GetCustID(const std::string& custName) {
+  return Db().ExecForScalarInt64("select ID from T_Customer where CustName=? And CustType=1 ",
+                                 {custName});
+}
+
+std::string CCustomerBLL::GetCustCodeByID(int64_t id) {
+  return Db().ExecForScalarStr("select CustCode from T_Customer where ID=?",
+                               {static_cast<long long>(id)});
+}
+
+std::string CCustomerBLL::GetCustParentCode(const std::string& custName) {
+  return Db().ExecForScalarStr(
+      "select ParentCode from T_Customer where CustName=? And CustType=1 ", {custName});
+}
+
+std::string CCustomerBLL::GetCustLevelID(const std::string& levelName) {
+  return Db().ExecForScalarStr("select ID from T_VipLevelSet where LevelType=1 and LevelName = ?",
+                               {levelName});
+}
+
+std::string CCustomerBLL::GetCustSalesperson(const std::string& custName) {
+  return Db().ExecForScalarStr(
+      "Select ifnull(b.UserName,'') as UserName from T_Customer a left join T_User b on "
+      "a.UserID=b.ID where CustType=1 And a.IsDelete <> 1 And a.IsDisable <> 1 And "
+      "a.CustName=? Order by a.SearchCode asc;",
+      {custName});
+}
+
+double CCustomerBLL::GetCustTotalOwe(const std::string& custCode) {
+  return Db().ExecForScalarDouble(
+      "Select CurAmount+InitAmount AS TotalCurAmount from T_Customer where CustCode = ? ;",
+      {custCode});
+}
+
+void CCustomerBLL::GetCustDates(const std::string& custCode, std::string& lastSaleDate,
+                                std::string& updateDate) {
+  lastSaleDate = Db().ExecForScalarStr(
+      "Select BillDate from T_Sale where CompanyCode = ? order by BillDate desc limit 1;",
+      {custCode});
+  updateDate = Db().ExecForScalarStr(
+      "Select UpdateDate from T_Customer where CustCode = ? limit 1;", {custCode});
+}
+
+void CCustomerBLL::GetCustSaleSums(const std::string& custName, double& countSum,
+                                   double& amountSum) {
+  countSum = 0;
+  amountSum = 0;
+  auto q = Query("GetCustSaleSums",
+                 " select sum(ifnull(SaleShowCount*Copies,0)) as ProdCountSum,"
+                 "sum(ifnull(SaleAmount*Copies,0)) as ProdAmountSum from T_SaleList where "
+                 "CompanyName = ? And Issystem = 0;",
+                 {custName});
+  if (!q || q->eof()) return;
+  countSum = q->getFloatField(0);
+  amountSum = q->getFloatField(1);
+}
+
+void CCustomerBLL::SetCurrentUser(const std::string& userName) {
+  try {
+    CDBAdapter& db = Db();
+    CDbQuery q = userName.empty()
+                     ? db.ExecQuery(
+                           "select ID,IsAdmin,UserName,EmployeeNo from T_User where ID = 1;")
+                     : db.ExecQuery(
+                           "Select ID,IsAdmin,UserName,EmployeeNo from T_User where UserName=?",
+                           {userName});
+    if (q.eof()) throw std::runtime_error("no user " + userName);
+    const std::string id = q.getStringField(0);
+    const std::string isAdmin = std::to_string(q.getIntField(1));
+    const std::string name = q.getStringField(2);
+    const std::string employeeNo = q.getStringField(3);
+    q.finalize();
+    // The login marker: who logged in and when.
+    const std::string login = id + "|" + name + "|" + CUtil::GetCurDateTimeString(1);
+    db.SetSysSetting("CurLogin", login);
+    CUtil::CreateMemoryMapping("_CURLOGIN", login);
+    CUtil::CreateMemoryMapping("_ISADMIN", isAdmin);
+    CUtil::CreateMemoryMapping("_CURUSERNAME", name);
+    CUtil::CreateMemoryMapping("_CURUSERID", id);
+    CUtil::SetVekClientINIVal("SYSCONFIG", "LASTLOGINUSER", name);
+    CUtil::SetVekClientINIVal("SYSCONFIG", "LASTLOGINUSERNO", employeeNo);
+    CUtil::SetVekClientINIVal("SYSCONFIG", "LASTLOGINUSERID", id);
+  } catch (const std::exception& e) {
+    LogError("SetCurrentUser", e);
+  }
+}

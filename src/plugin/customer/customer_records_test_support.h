@@ -1,0 +1,209 @@
+// Fixture of the customer-record, member-card and receipt tests: a fresh shop that writes
+// change files (ISMYSQLSERVER "1", a main shop: _ISCLIENT "0"), machine "007", operator
+// admin, and helpers that add the rows those operations touch and compare whole databases.
+#pragma once
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/test_home.h"
+#include "vekcommon/json_helper.h"
+
+class RecordsTest : public VekTestHome {
+ protected:
+  void SetUp() override {
+    VekTestHome::SetUp();
+    SetRuntime("ISMYSQLSERVER", "1");
+    SetRuntime("MACHNO", "007");
+    SetRuntime("CLTDBVER", "25");
+    SetRuntime("_ISCLIENT", "0");
+    SetRuntime("_CURUSERNAME", "admin");
+    SetRuntime("_CURUSERID", "1");
+  }
+
+  void Exec(const std::string& sql, const DbParams& params = {}) { db_->ExecDML(sql, params); }
+  std::string Str(const std::string& sql, const DbParams& params = {}) {
+    return db_->ExecForScalarStr(sql, params);
+  }
+  int Int(const std::string& sql, const DbParams& params = {}) {
+    return db_->ExecForScalarInt(sql, params);
+  }
+  double Num(const std::string& sql, const DbParams& params = {}) {
+    return db_->ExecForScalarDouble(sql, params);
+  }
+  // The columns of the first row joined with "|" (numbers as SQLite prints them).
+  std::string Row(const std::string& sql, const DbParams& params = {}) {
+    CDbQuery q = db_->ExecQuery(sql, params);
+    if (q.eof()) return "<none>";
+    std::string out;
+    for (int i = 0; i < q.numFields(); ++i) out += (i ? "|" : "") + q.getStringField(i);
+    return out;
+  }
+
+  void AddCustomer(const std::string& code, const std::string& name, int custType = 1) {
+    Exec("insert into T_Customer(CustCode,CustName,CustType,SearchCode) values(?,?,?,?)",
+         {code, name, custType, name});
+  }
+  void AddSale(const std::string& billCode, const std::string& custCode,
+               const std::string& custName, double amount, double get, double recLater,
+               double bal = 0) {
+    Exec("insert into T_Sale(BillCode,CompanyCode,CompanyName,DiscountAmount,Copies,GetAmount,"
+         "RecBillGetAmount,BalAmount,OweAmount,BillDate) values(?,?,?,?,1,?,?,?,?,?)",
+         {billCode, custCode, custName, amount, get, recLater, bal, amount - get - recLater,
+          "2024-03-01"});
+  }
+  // A receipt header; returns its ID.
+  int64_t AddReceiptMain(const std::string& recCode, int billType, const std::string& custCode,
+                         double recAmount, const std::string& billCode = "") {
+    Exec("insert into T_ReceiptsMain(RecCode,BillType,BillCode,CompanyCode,CompanyName,"
+         "RecAmount) values(?,?,?,?,?,?)",
+         {recCode, billType, billCode, custCode, "", recAmount});
+    return db_->LastInsertRowId();
+  }
+  // A receipt line under a header; returns its ID.
+  int64_t AddReceiptLine(int64_t mainID, const std::string& recCode, int lineType,
+                         const std::string& billCode, double recAmount,
+                         const std::string& custCode, int amountType = 1,
+                         double balance = 0, const std::string& srcKey = "") {
+    Exec("insert into T_Receipts(MainBillID,RecCode,BillType,AmountType,BillCode,RecAmount,"
+         "BalanceAmount,CompanyCode,SrcBillFileKey) values(?,?,?,?,?,?,?,?,?)",
+         {mainID, recCode, lineType, amountType, billCode, recAmount, balance, custCode, srcKey});
+    return db_->LastInsertRowId();
+  }
+
+  // Every row of every table (but those skipped), as text: two snapshots are equal when the
+  // databases are.
+  std::string Snapshot(const std::set<std::string>& skip = {}) {
+    std::vector<std::string> tables;
+    {
+      CDbQuery q =
+          db_->ExecQuery("select name from sqlite_master where type='table' order by name");
+      for (; !q.eof(); q.nextRow()) tables.push_back(q.getStringField(0));
+    }
+    std::string out;
+    for (const auto& t : tables) {
+      if (skip.count(t)) continue;
+      out += "[" + t + "]\n";
+      CDbQuery q = db_->ExecQuery("select * from \"" + t + "\" order by rowid");
+      for (; !q.eof(); q.nextRow()) {
+        for (int i = 0; i < q.numFields(); ++i)
+          out += (q.fieldIsNull(i) ? std::string("<null>") : q.getStringField(i)) + "|";
+        out += "\n";
+      }
+    }
+    return out;
+  }
+
+  // What differs between two snapshots: "-line" for rows only in the first, "+line" for
+  // rows only in the second, each under its table; "" when they are equal.
+  static std::string Diff(const std::string& a, const std::string& b) {
+    auto lines = [](const std::string& text) {
+      std::multiset<std::string> out;
+      std::string table;
+      std::istringstream in(text);
+      for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == '[') {
+          table = line;
+          continue;
+        }
+        out.insert(table + " " + line);
+      }
+      return out;
+    };
+    const auto la = lines(a), lb = lines(b);
+    std::string out;
+    for (const auto& l : la)
+      if (la.count(l) > lb.count(l)) out += "-" + l + "\n";
+    for (const auto& l : lb)
+      if (lb.count(l) > la.count(l)) out += "+" + l + "\n";
+    return out;
+  }
+
+  // Runs the action as a window does: begin, the action, commit when it reports success.
+  // Each statement position (the begin and the commit included) fails in turn: the action
+  // must report the failure, nothing may commit, no change file may appear, and the
+  // database must equal the one before. Then the action runs once for real and commits.
+  void FailEveryStatement(const std::function<bool()>& action) {
+    const std::string before = Snapshot();
+    int64_t positions = 0;
+    {
+      const int64_t start = db_->StatementCount();
+      DbTransaction tx(*db_);
+      ASSERT_TRUE(action());
+      positions = db_->StatementCount() - start + 1;  // and the commit
+    }
+    ASSERT_EQ("", Diff(before, Snapshot()));
+    for (int n = 1; n <= positions; ++n) {
+      bool committed = false;
+      db_->FailStatementAfter(n);
+      try {
+        DbTransaction tx(*db_);
+        if (action()) {
+          tx.Commit();
+          committed = true;
+        }
+      } catch (const std::exception&) {
+      }
+      db_->FailStatementAfter(0);
+      EXPECT_FALSE(committed) << "statement " << n << " of " << positions;
+      EXPECT_FALSE(db_->InTransaction()) << n;
+      EXPECT_EQ("", Diff(before, Snapshot())) << "statement " << n << " of " << positions;
+      EXPECT_TRUE(Files("CSDataUp").empty()) << n;
+      EXPECT_TRUE(Files("MobData").empty()) << n;
+    }
+    {
+      DbTransaction tx(*db_);
+      ASSERT_TRUE(action());
+      tx.Commit();
+    }
+    EXPECT_NE(before, Snapshot());
+  }
+
+  std::vector<std::string> Files(const std::string& folder) const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(home_ + "/" + folder, ec))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The change files of CSDataUp/ read back, in version order (the number after the last
+  // "_" of the name).
+  std::vector<Json::Value> ChangeFiles() const {
+    std::vector<std::pair<long, std::string>> named;
+    for (const auto& f : Files("CSDataUp"))
+      named.emplace_back(std::stol(f.substr(f.rfind('_') + 1)), f);
+    std::sort(named.begin(), named.end());
+    std::vector<Json::Value> docs;
+    for (const auto& n : named) {
+      std::ifstream in(home_ + "/CSDataUp/" + n.second, std::ios::binary);
+      std::stringstream s;
+      s << in.rdbuf();
+      Json::Value v;
+      CJsonHelper::ParseJsonData(s.str(), v);
+      docs.push_back(v);
+    }
+    return docs;
+  }
+  // "DataType/AUD" of each change file, in order.
+  std::vector<std::string> ChangeKinds() const {
+    std::vector<std::string> kinds;
+    for (const auto& doc : ChangeFiles())
+      kinds.push_back(doc["DataType"].asString() + "/" + doc["AUD"].asString());
+    return kinds;
+  }
+
+  // Names a shop may type that would change a statement if formatted into its text.
+  static std::vector<std::string> HostileNames() {
+    return {"O'Brien", "a';DELETE FROM T_Customer;--", "x\" OR \"1\"=\"1", "名字 -- 注释",
+            "/* c */'; drop table T_Contact; '"};
+  }
+};
