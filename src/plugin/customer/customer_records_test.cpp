@@ -1,6 +1,7 @@
 #include "customer/customer_records.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "customer/customer_records_test_support.h"
 #include "member/card_password.h"
@@ -470,6 +471,49 @@ TEST_F(CustomerRecords, FailureAnywhereInDeleteLeavesNothing) {
   SeedCustomer("C2", "乙");
   FailEveryStatement([&] { return DeleteCustomer("甲", "C1"); });
   EXPECT_EQ("", RowsOf("C1", "甲"));
+}
+
+// Every statement a rename or a deletion runs finds its rows through an index: none scans a
+// table (the large shop has hundreds of thousands of rows in several of them).
+TEST_F(CustomerRecords, CascadeStatementsUseIndexes) {
+  SeedCustomer("C1", "甲");
+  SetRuntime("_VEKSOFTVER", "OKT");
+  std::set<std::string> texts;
+  auto trace = [](unsigned, void* ctx, void* stmt, void*) {
+    static_cast<std::set<std::string>*>(ctx)->insert(
+        sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+    return 0;
+  };
+  sqlite3* h = db_->Db().getHandle();
+  sqlite3_trace_v2(h, SQLITE_TRACE_STMT, trace, &texts);
+  {
+    DbTransaction tx(*db_);
+    std::string code, msg;
+    auto f = Record("乙", "C1");
+    f[kCustVipCard] = "V1";
+    SetClientIni("SYSCONFIG", "OPENCARDAUTOWHOLESALE", "1");
+    Exec("delete from T_VipCard where CardNo='C1'");  // the own card is issued anew
+    ASSERT_EQ(1, SaveCustomer(code, msg, f));
+    ASSERT_TRUE(DeleteCustomer("乙", "C1"));
+  }
+  sqlite3_trace_v2(h, 0, nullptr, nullptr);
+  ASSERT_GT(texts.size(), 50u);
+  std::string scans;
+  for (const std::string& sql : texts) {
+    sqlite3_stmt* plan = nullptr;
+    if (sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &plan, nullptr) !=
+        SQLITE_OK)
+      continue;  // transaction texts
+    while (sqlite3_step(plan) == SQLITE_ROW) {
+      const std::string detail = reinterpret_cast<const char*>(sqlite3_column_text(plan, 3));
+      // "SCAN t" is the one-row result of an aggregate; V_PRODLISTEX searches its tables.
+      if (detail.rfind("SCAN T_", 0) == 0 || detail.rfind("SCAN t_", 0) == 0 ||
+          detail.rfind("SCAN a", 0) == 0 || detail.rfind("SCAN b", 0) == 0)
+        scans += detail + " <- " + sql + "\n";
+    }
+    sqlite3_finalize(plan);
+  }
+  EXPECT_EQ("", scans);
 }
 
 TEST_F(CustomerRecords, OnlyOrdinarySaleLinesBlockDeletion) {
