@@ -15,7 +15,7 @@ namespace vek {
 
 namespace {
 
-// The suite's card key and IV as every installation has them by default.
+// The suite's AES key and IV as every installation has them by default.
 const char kDefaultKey[] = "E4A7C210-9D55-6B";
 const char kDefaultIV[] = "5A0E91D4-7B2C-3F";
 
@@ -224,10 +224,6 @@ SuiteServer::~SuiteServer() { Stop(); }
 int SuiteServer::Start(int port) {
   Stop();
   server_ = std::make_unique<httplib::Server>();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    released_ = false;
-  }
   Route();
   if (port == 0) {
     port_ = server_->bind_to_any_port("127.0.0.1");
@@ -290,13 +286,12 @@ void SuiteServer::SetFault(Fault fault, int count) {
   std::lock_guard<std::mutex> lock(mutex_);
   fault_ = fault;
   faultCount_ = count;
-  released_ = false;
 }
 
 void SuiteServer::ReleaseHang() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    released_ = true;
+    ++hangGeneration_;
   }
   hangCv_.notify_all();
 }
@@ -402,10 +397,13 @@ bool SuiteServer::Misbehave(httplib::Response& res, const std::string& proper, b
       res.status = 500;
       res.set_content("internal trouble", "text/plain");
       break;
-    case Fault::kHang:
-      hangCv_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
+    case Fault::kHang: {
+      const uint64_t generation = hangGeneration_;
+      hangCv_.wait_for(lock, std::chrono::seconds(30),
+                       [&] { return hangGeneration_ != generation; });
       res.set_content("late", "text/plain");
       break;
+    }
     case Fault::kNone:
       return false;
   }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -86,7 +87,7 @@ class SuiteServer {
   std::string BaseUrl() const;
 
   // ---- Online member card service ----
-  // Key and IV of the parameter and reply encryption (defaults: the suite's card key/IV).
+  // Key and IV of the parameter and reply encryption (defaults: the suite's key and IV).
   void SetKey(const std::string& key, const std::string& iv);
   // The one account (userName) accepted; "" (the default) accepts every non-empty name.
   void SetAccount(const std::string& userName);
@@ -142,7 +143,7 @@ class SuiteServer {
 
   mutable std::mutex mutex_;
   std::condition_variable hangCv_;
-  bool released_ = false;
+  uint64_t hangGeneration_ = 0;  // advanced by ReleaseHang: every waiting reply goes
   std::string key_, iv_, account_;
   std::map<std::string, Card> cards_;  // by card number
   Fault fault_ = Fault::kNone;
