@@ -154,10 +154,27 @@ int CCustomerBLL::SaveCustomer(std::string& custCode, std::string& msg,
           "VipCard=?,VipTypeName=?,VipTypeID=?,Remark=?,Discount=?,CustPhotoID=?,"
           "CustPhotoName=?,PersonNo=?,Sex=?,BirthDay=?,QQ=?,UpdateDate=?,UserID=? "
           "Where CustCode=?",
-          {name, searchCode, f[kCustAddr], tel, f[kCustMobile], f[kCustFax], f[kCustPostCode],
-           f[kCustVipCard], typeName, levelID, f[kCustRemark],
-           Money(CUtil::ToDouble(f[kCustDiscount])), photoFlag, photoName, f[kCustPersonNo],
-           CUtil::ToInt(f[kCustSex]), birthday, qq, now, userID, code});
+          {name,
+           searchCode,
+           f[kCustAddr],
+           tel,
+           f[kCustMobile],
+           f[kCustFax],
+           f[kCustPostCode],
+           f[kCustVipCard],
+           typeName,
+           levelID,
+           f[kCustRemark],
+           Money(CUtil::ToDouble(f[kCustDiscount])),
+           photoFlag,
+           photoName,
+           f[kCustPersonNo],
+           CUtil::ToInt(f[kCustSex]),
+           birthday,
+           qq,
+           now,
+           userID,
+           code});
 
       // Rename cascade. Names and codes of tables come from the lists above only.
       auto rename = [&](const char* table) {
@@ -193,11 +210,32 @@ int CCustomerBLL::SaveCustomer(std::string& custCode, std::string& msg,
           "PostCode,VipCard,VipTypeID,VipTypeName,InitAmount, Remark,Discount,CustPhotoID,"
           "CustPhotoName, PersonNo,Sex,BirthDay,QQ, CreateDate,UpdateDate,IsClient,ClientNo,"
           "UserID)values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-          {custType, code, name, searchCode, f[kCustAddr], tel, f[kCustMobile], f[kCustFax],
-           f[kCustPostCode], f[kCustVipCard], levelID, typeName,
-           Money(CUtil::ToDouble(f[kCustInitAmount])), f[kCustRemark],
-           Money(CUtil::ToDouble(f[kCustDiscount])), photoFlag, photoName, f[kCustPersonNo],
-           CUtil::ToInt(f[kCustSex]), birthday, qq, now, now, isClientFlag, machNo, userID});
+          {custType,
+           code,
+           name,
+           searchCode,
+           f[kCustAddr],
+           tel,
+           f[kCustMobile],
+           f[kCustFax],
+           f[kCustPostCode],
+           f[kCustVipCard],
+           levelID,
+           typeName,
+           Money(CUtil::ToDouble(f[kCustInitAmount])),
+           f[kCustRemark],
+           Money(CUtil::ToDouble(f[kCustDiscount])),
+           photoFlag,
+           photoName,
+           f[kCustPersonNo],
+           CUtil::ToInt(f[kCustSex]),
+           birthday,
+           qq,
+           now,
+           now,
+           isClientFlag,
+           machNo,
+           userID});
 
       if (!phone.empty() || !qq.empty()) {
         db.ExecDML(
@@ -273,8 +311,7 @@ bool CCustomerBLL::DeleteCustomer(const std::string& custName, const std::string
     }
     // A name-keyed statement with no name would hit every row without one.
     if (!name.empty()) {
-      db.ExecDML("Delete from T_CustomerPriceSet where CompanyName=? And CompanyType = 1;",
-                 {name});
+      db.ExecDML("Delete from T_CustomerPriceSet where CompanyName=? And CompanyType = 1;", {name});
     }
     for (const std::string& cscid :
          ReadTexts("select CSCID from T_CustSerCard Where CustID=?; ", {custCode})) {
@@ -352,9 +389,8 @@ bool CCustomerBLL::SetCustSaleType(int saleType, const std::string& custName) {
   if ((saleType != kRetail && saleType != kWholesale) || custName.empty()) return false;
   try {
     CDBAdapter& db = Db();
-    const std::string code =
-        ReadText("select CustCode from T_Customer where CustName=? And CustType=?",
-                 {custName, kCustomer});
+    const std::string code = ReadText(
+        "select CustCode from T_Customer where CustName=? And CustType=?", {custName, kCustomer});
     if (code.empty()) throw std::runtime_error("no customer " + custName);
     const int64_t id = ReadInt(
         "select ID from T_CustomerPriceSet where CompanyCode= ? And CompanyType=1;", {code});
@@ -492,8 +528,8 @@ std::optional<CDbQuery> CCustomerBLL::GetCustRow(const std::string& custName) {
 }
 
 std::optional<CDbQuery> CCustomerBLL::GetSalespersons() {
-  return Query("GetSalespersons", "select * from T_User where IsUser=1 and IsDelete=0 order by ID; ",
-               {});
+  return Query("GetSalespersons",
+               "select * from T_User where IsUser=1 and IsDelete=0 order by ID; ", {});
 }
 
 std::string CCustomerBLL::GetCustCode(const std::string& custName, int custType) {
@@ -528,8 +564,8 @@ std::string CCustomerBLL::GetCustCodeByID(int64_t id) {
 }
 
 std::string CCustomerBLL::GetCustParentCode(const std::string& custName) {
-  return Db().ExecForScalarStr(
-      "select ParentCode from T_Customer where CustName=? And CustType=1 ", {custName});
+  return Db().ExecForScalarStr("select ParentCode from T_Customer where CustName=? And CustType=1 ",
+                               {custName});
 }
 
 std::string CCustomerBLL::GetCustLevelID(const std::string& levelName) {
@@ -577,11 +613,10 @@ void CCustomerBLL::GetCustSaleSums(const std::string& custName, double& countSum
 void CCustomerBLL::SetCurrentUser(const std::string& userName) {
   try {
     CDBAdapter& db = Db();
-    CDbQuery q = userName.empty()
-                     ? db.ExecQuery(
-                           "select ID,IsAdmin,UserName,EmployeeNo from T_User where ID = 1;")
-                     : db.ExecQuery(
-                           "Select ID,IsAdmin,UserName,EmployeeNo from T_User where UserName=?",
+    CDbQuery q =
+        userName.empty()
+            ? db.ExecQuery("select ID,IsAdmin,UserName,EmployeeNo from T_User where ID = 1;")
+            : db.ExecQuery("Select ID,IsAdmin,UserName,EmployeeNo from T_User where UserName=?",
                            {userName});
     if (q.eof()) throw std::runtime_error("no user " + userName);
     const std::string id = q.getStringField(0);

@@ -33,15 +33,15 @@ enum CustomerField {
   kCustTypeName,    // category (member level) name
   kCustInitAmount,  // opening amount owed, read on insert only
   kCustRemark,
-  kCustDiscount,    // percentage
-  kCustPhotoFlag,   // CustPhotoID; on insert also the CustType (empty or 0 gives 1)
-  kCustPhotoName,   // replaced by the customer code when not empty
+  kCustDiscount,   // percentage
+  kCustPhotoFlag,  // CustPhotoID; on insert also the CustType (empty or 0 gives 1)
+  kCustPhotoName,  // replaced by the customer code when not empty
   kCustPersonNo,
   kCustSex,
-  kCustBirthDay,    // "1900-01-01" stands for none
+  kCustBirthDay,  // "1900-01-01" stands for none
   kCustQQ,
-  kCustMobile,      // stored in Email
-  kCustUserID,      // salesperson (T_User ID)
+  kCustMobile,  // stored in Email
+  kCustUserID,  // salesperson (T_User ID)
   kCustFieldCount = 19
 };
 
@@ -136,8 +136,7 @@ std::string GetCustSalesperson(const std::string& custName);
 // CurAmount+InitAmount.
 double GetCustTotalOwe(const std::string& custCode);
 // Date of the customer's latest sale bill and the row's UpdateDate ("" when absent).
-void GetCustDates(const std::string& custCode, std::string& lastSaleDate,
-                  std::string& updateDate);
+void GetCustDates(const std::string& custCode, std::string& lastSaleDate, std::string& updateDate);
 // Quantity and amount of the customer's sale lines (system lines left out).
 void GetCustSaleSums(const std::string& custName, double& countSum, double& amountSum);
 

@@ -42,39 +42,45 @@ class CustomerRecords : public RecordsTest {
   void SeedCustomer(const std::string& code, const std::string& name) {
     AddCustomer(code, name);
     Exec("update T_Customer set CurAmount=70,BalanceAmount=170 where CustCode=?", {code});
-    Exec("insert into T_Contact(ContactName,CompanyCode,CompanyName) values('联系人1',?,?),"
-         "('联系人2',?,?)",
-         {code, name, code, name});
-    Exec("insert into T_ContactGroup(ContactID,BaseTypeName) select ID,'客户' from T_Contact "
-         "where CompanyCode=? and ContactName='联系人1'",
-         {code});
+    Exec(
+        "insert into T_Contact(ContactName,CompanyCode,CompanyName) values('联系人1',?,?),"
+        "('联系人2',?,?)",
+        {code, name, code, name});
+    Exec(
+        "insert into T_ContactGroup(ContactID,BaseTypeName) select ID,'客户' from T_Contact "
+        "where CompanyCode=? and ContactName='联系人1'",
+        {code});
     Exec("insert into T_Communicate(FileKey,CompanyCode,CompanyName) values(?,?,?)",
          {"COM" + code, code, name});
-    Exec("insert into T_CustomerPriceSet(CompanyType,CompanyCode,CompanyName,CompanySaleType) "
-         "values(1,?,?,2)",
-         {code, name});
+    Exec(
+        "insert into T_CustomerPriceSet(CompanyType,CompanyCode,CompanyName,CompanySaleType) "
+        "values(1,?,?,2)",
+        {code, name});
     Exec("insert into T_Prod(ProdID,ProdName,CurStock) values(?,'套盒',9)", {"P" + code});
     Exec("insert into T_ProdStock(FileKey,BillCode,ProdID,Count) values(?,?,?,-1)",
          {"OUT" + code, "TH" + code, "P" + code});
-    Exec("insert into T_CustSerCard(CSCID,SerCardType,CustID,BillCode,ProdID,DiscountPrice,"
-         "GetAmount,OweAmount) values(?,0,?,?,?,100,60,40)",
-         {"K" + code, code, "TH" + code, "P" + code});
+    Exec(
+        "insert into T_CustSerCard(CSCID,SerCardType,CustID,BillCode,ProdID,DiscountPrice,"
+        "GetAmount,OweAmount) values(?,0,?,?,?,100,60,40)",
+        {"K" + code, code, "TH" + code, "P" + code});
     const int64_t cardRec = AddReceiptMain("SKK" + code, 11, code, 60, "TH" + code);
     AddReceiptLine(cardRec, "SKK" + code, 11, "TH" + code, 60, code);
     Exec("insert into T_CustData(CustID,DataName) values(?,'身高')", {code});
     Exec("insert into T_VipMemberScore(FileKey,CompanyCode,CompanyName,Score) values(?,?,?,5)",
          {"SC" + code, code, name});
     AddSale("XSD" + code, code, name, 100, 0, 50);
-    Exec("insert into T_SaleList(SaleBillCode,CompanyCode,CompanyName,SaleCount) "
-         "values(?,?,?,1)",
-         {"XSD" + code, code, name});
+    Exec(
+        "insert into T_SaleList(SaleBillCode,CompanyCode,CompanyName,SaleCount) "
+        "values(?,?,?,1)",
+        {"XSD" + code, code, name});
     Exec("insert into T_VipCard(CardID,CardNo,CustCode,CustName) values(?,?,?,?),(?,?,?,?)",
          {"CID" + code, code, code, name, "VID" + code, "V" + code, code, name});
     Exec("insert into T_VipCardItem(CardItemID,CardID,CardNo) values(?,?,?)",
          {"IT" + code, "VID" + code, "V" + code});
-    Exec("insert into T_VipCardOptList(OptID,CardID,CardNo,CustCode,CustName,OptType) "
-         "values(?,?,?,?,?,0)",
-         {"OP" + code, "VID" + code, "V" + code, code, name});
+    Exec(
+        "insert into T_VipCardOptList(OptID,CardID,CardNo,CustCode,CustName,OptType) "
+        "values(?,?,?,?,?,0)",
+        {"OP" + code, "VID" + code, "V" + code, code, name});
     const int64_t dep = AddReceiptMain("SKD" + code, 17, code, 200);
     AddReceiptLine(dep, "SKD" + code, 17, "", 200, code, 2, 200);
     AddReceiptLine(dep, "SKD" + code, 19, "SK" + code, 0, code, 2, -30);
@@ -105,8 +111,8 @@ class CustomerRecords : public RecordsTest {
                 {"T_ReceiptsMain", "CompanyCode=?1"}};
     std::string out;
     for (auto& r : refs) {
-      const int n = Int(std::string("select count(*) from ") + r.table + " where " + r.where,
-                        {code, name});
+      const int n =
+          Int(std::string("select count(*) from ") + r.table + " where " + r.where, {code, name});
       if (n) out += std::string(r.table) + ":" + std::to_string(n) + " ";
     }
     return out;
@@ -132,14 +138,13 @@ TEST_F(CustomerRecords, NewCustomerGetsRowContactAndOwnCard) {
   SetRuntime("_ISCLIENT", "");
   const std::string code = Save(f);
   ASSERT_EQ("20240305101500000", code);
-  EXPECT_EQ(
-      "1|张三|ZS|杭州|0571-88|138|F1|310000|1|普通客户|12.5|老客户|95.5|0|" + code +
-          "|ID1|1|1990-05-06|123|2024-03-05 10:15:00|2024-03-05 10:15:00|0|007|1",
-      Row("select CustType,CustName,SearchCode,Addr,Tel,Email,Fax,PostCode,VipTypeID,"
-          "VipTypeName,InitAmount,Remark,Discount,CustPhotoID,CustPhotoName,PersonNo,Sex,"
-          "BirthDay,QQ,CreateDate,UpdateDate,IsClient,ClientNo,UserID from T_Customer "
-          "where CustCode=?",
-          {code}));
+  EXPECT_EQ("1|张三|ZS|杭州|0571-88|138|F1|310000|1|普通客户|12.5|老客户|95.5|0|" + code +
+                "|ID1|1|1990-05-06|123|2024-03-05 10:15:00|2024-03-05 10:15:00|0|007|1",
+            Row("select CustType,CustName,SearchCode,Addr,Tel,Email,Fax,PostCode,VipTypeID,"
+                "VipTypeName,InitAmount,Remark,Discount,CustPhotoID,CustPhotoName,PersonNo,Sex,"
+                "BirthDay,QQ,CreateDate,UpdateDate,IsClient,ClientNo,UserID from T_Customer "
+                "where CustCode=?",
+                {code}));
   EXPECT_EQ("张三|ZS|" + code + "|张三|0571-88,138|1990-05-06|123",
             Row("select ContactName,SearchCode,CompanyCode,CompanyName,ContactPhone,"
                 "ContactBirth,ContactQQ from T_Contact"));
@@ -243,10 +248,10 @@ TEST_F(CustomerRecords, UpdateKeepsOpeningAmountsAndCreationMarks) {
 // Every table that copies the name follows a rename; the sale tables only while a bill of
 // the customer still has another name. Other customers' rows keep theirs.
 TEST_F(CustomerRecords, RenameCascades) {
-  const char* const tables[] = {"T_Contact",       "T_Communicate",   "T_CustomerPriceSet",
+  const char* const tables[] = {"T_Contact",        "T_Communicate",   "T_CustomerPriceSet",
                                 "T_VipMemberScore", "T_Receipts",      "T_ReceiptsMain",
-                                "T_SaleOrderMain", "T_SaleOrderItem", "T_SaleOfferMain",
-                                "T_SaleOfferItem", "T_GlassesHistory"};
+                                "T_SaleOrderMain",  "T_SaleOrderItem", "T_SaleOfferMain",
+                                "T_SaleOfferItem",  "T_GlassesHistory"};
   struct {
     const char* saleName;  // name the customer's sale bill already has
     const char* edition;
@@ -277,8 +282,8 @@ TEST_F(CustomerRecords, RenameCascades) {
                               {code}))
           << t << " " << c.edition;
       EXPECT_EQ("其他", Str(std::string("select group_concat(CompanyName) from ") + t +
-                              " where CompanyCode=?",
-                          {other}))
+                                " where CompanyCode=?",
+                            {other}))
           << t;
     }
     EXPECT_EQ(newName, Str("select CompanyName from T_Sale where CompanyCode=?", {code}));
@@ -290,18 +295,20 @@ TEST_F(CustomerRecords, RenameCascades) {
 TEST_F(CustomerRecords, RenameBringsCardsUpToDate) {
   Exec("insert into T_VipLevelSet(LevelName,LevelType,Status) values('金卡会员',1,4)");
   AddCustomer("C1", "旧");
-  Exec("insert into T_VipCard(CardID,CardNo,CustCode,CustName,InitPassWord,UpdateDate) "
-       "values('A','C1','C1','旧','x','u'),('B','V1','C1','旧','x','u')");
-  Exec("insert into T_VipCardOptList(OptID,CustCode,CustName,UpdateDate) values('O','C1','旧','u')");
+  Exec(
+      "insert into T_VipCard(CardID,CardNo,CustCode,CustName,InitPassWord,UpdateDate) "
+      "values('A','C1','C1','旧','x','u'),('B','V1','C1','旧','x','u')");
+  Exec(
+      "insert into T_VipCardOptList(OptID,CustCode,CustName,UpdateDate) values('O','C1','旧','u')");
   auto f = Record("新", "C1");
   f[kCustTel] = "0571";
   f[kCustMobile] = "138";
   f[kCustTypeName] = "金卡会员";
   ASSERT_EQ("C1", Save(f));
   EXPECT_EQ("新|0571||金卡会员|4", Row("select CustName,InitPassWord,UpdateDate,CardName,Status "
-                                        "from T_VipCard where CardNo='C1'"));
+                                       "from T_VipCard where CardNo='C1'"));
   EXPECT_EQ("新|0571||", Row("select CustName,InitPassWord,UpdateDate,CardName from T_VipCard "
-                              "where CardNo='V1'"));
+                             "where CardNo='V1'"));
   EXPECT_EQ("新|", Row("select CustName,UpdateDate from T_VipCardOptList"));
   EXPECT_EQ(2, Int("select count(*) from T_VipCard"));
 }
@@ -345,8 +352,8 @@ TEST_F(CustomerRecords, HostileNamesAreStoredExactlyAndChangeNothingElse) {
   AddCustomer("C0", "别人");
   Exec("insert into T_Contact(CompanyCode,CompanyName) values('C0','别人')");
   // The customer, its contact and card; the change-file counter after the commit.
-  const std::set<std::string> written = {"T_Customer", "T_Contact", "T_VipCard",
-                                         "sqlite_sequence", "S_SysSetting"};
+  const std::set<std::string> written = {"T_Customer", "T_Contact", "T_VipCard", "sqlite_sequence",
+                                         "S_SysSetting"};
   for (const std::string& name : HostileNames()) {
     const std::string others = Snapshot(written);
     const int customers = Int("select count(*) from T_Customer");
@@ -392,7 +399,9 @@ TEST_F(CustomerRecords, DeleteRemovesTheCustomerWithEverythingItOwns) {
   SeedCustomer("C2", "乙");
   // A supplier of the same name keeps its contacts and log.
   AddCustomer("S1", "甲", 2);
-  Exec("insert into T_Contact(ContactName,CompanyCode,CompanyName) values('供应商联系人','S1','甲')");
+  Exec(
+      "insert into T_Contact(ContactName,CompanyCode,CompanyName) "
+      "values('供应商联系人','S1','甲')");
   Exec("insert into T_Communicate(CompanyCode,CompanyName) values('S1','甲')");
   const std::string second = RowsOf("C2", "乙");
   {
@@ -480,8 +489,7 @@ TEST_F(CustomerRecords, CascadeStatementsUseIndexes) {
   SetRuntime("_VEKSOFTVER", "OKT");
   std::set<std::string> texts;
   auto trace = [](unsigned, void* ctx, void* stmt, void*) {
-    static_cast<std::set<std::string>*>(ctx)->insert(
-        sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+    static_cast<std::set<std::string>*>(ctx)->insert(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
     return 0;
   };
   sqlite3* h = db_->Db().getHandle();
@@ -523,8 +531,8 @@ TEST_F(CustomerRecords, OnlyOrdinarySaleLinesBlockDeletion) {
     int isSystem, flag;
     const char* code;
     int count;
-  } cases[] = {{0, 0, "C1", 1},      {1, 0, "C1", 0},     {0, 1024, "C1", 0}, {0, 8192, "C1", 0},
-               {0, 256, "C1", 0},    {0, 512, "C1", 0},   {0, 16384, "C1", 0}, {0, 16, "C1", 1},
+  } cases[] = {{0, 0, "C1", 1},         {1, 0, "C1", 0},   {0, 1024, "C1", 0},  {0, 8192, "C1", 0},
+               {0, 256, "C1", 0},       {0, 512, "C1", 0}, {0, 16384, "C1", 0}, {0, 16, "C1", 1},
                {0, 1024 | 16, "C1", 0}, {0, 0, "S1", 0}};
   for (auto& c : cases) {
     DbTransaction tx(*db_);
@@ -568,7 +576,7 @@ TEST_F(CustomerRecords, SaleTypeIsWrittenOnceAndChecked) {
   ASSERT_TRUE(SetCustSaleType(2, "甲"));
   ASSERT_TRUE(SetCustSaleType(1, "甲"));
   EXPECT_EQ("1|C1|甲|1|1|1.0", Row("select CompanyType,CompanyCode,CompanyName,CompanySaleType,"
-                                    "PriceSet,DiscountRate from T_CustomerPriceSet"));
+                                   "PriceSet,DiscountRate from T_CustomerPriceSet"));
   EXPECT_EQ(1, Int("select count(*) from T_CustomerPriceSet"));
   EXPECT_FALSE(SetCustSaleType(3, "甲"));
   EXPECT_FALSE(SetCustSaleType(2, ""));
@@ -586,8 +594,8 @@ TEST_F(CustomerRecords, PhoneCountFindsOtherCustomersOnly) {
   struct {
     const char *tel, *mobile, *code;
     int count;
-  } cases[] = {{"0571-1", "", "", 1}, {"", "139", "", 1},  {"0571", "139", "", 2},
-               {"0571", "139", "C2", 1}, {"", "", "", 0}, {"", "777", "", 0}};
+  } cases[] = {{"0571-1", "", "", 1},    {"", "139", "", 1}, {"0571", "139", "", 2},
+               {"0571", "139", "C2", 1}, {"", "", "", 0},    {"", "777", "", 0}};
   for (auto& c : cases)
     EXPECT_EQ(c.count, CountCustByPhone(c.tel, c.mobile, c.code))
         << c.tel << "/" << c.mobile << "/" << c.code;
@@ -595,11 +603,12 @@ TEST_F(CustomerRecords, PhoneCountFindsOtherCustomersOnly) {
 
 TEST_F(CustomerRecords, ListOrderFollowsSetting) {
   Exec("delete from T_Customer");
-  Exec("insert into T_Customer(CustCode,CustName,SearchCode,CurAmount,InitAmount,UpdateDate,"
-       "IsDelete,IsDisable,CustType) values"
-       "('A','a','A',5,0,'2024-01-03',0,0,1),('B','b','B',10,0,'2024-01-01',0,0,1),"
-       "('C','c','C',0,10,'2024-01-02',0,0,1),('D','d','D',99,0,'2024-01-09',1,0,1),"
-       "('E','e','E',99,0,'2024-01-09',0,1,1),('F','f','F',99,0,'2024-01-09',0,0,2)");
+  Exec(
+      "insert into T_Customer(CustCode,CustName,SearchCode,CurAmount,InitAmount,UpdateDate,"
+      "IsDelete,IsDisable,CustType) values"
+      "('A','a','A',5,0,'2024-01-03',0,0,1),('B','b','B',10,0,'2024-01-01',0,0,1),"
+      "('C','c','C',0,10,'2024-01-02',0,0,1),('D','d','D',99,0,'2024-01-09',1,0,1),"
+      "('E','e','E',99,0,'2024-01-09',0,1,1),('F','f','F',99,0,'2024-01-09',0,0,2)");
   struct {
     const char* order;
     const char* codes;
@@ -609,14 +618,15 @@ TEST_F(CustomerRecords, ListOrderFollowsSetting) {
     auto q = GetCustList("", {}, false);
     ASSERT_TRUE(q.has_value()) << c.order;
     std::string codes;
-    for (; !q->eof(); q->nextRow()) codes += (codes.empty() ? "" : ",") + q->getStringField("CustCode");
+    for (; !q->eof(); q->nextRow())
+      codes += (codes.empty() ? "" : ",") + q->getStringField("CustCode");
     EXPECT_EQ(c.codes, codes) << c.order;
   }
   auto q = GetCustList(" And a.CustName like ? ", {"%b%"}, true);
   ASSERT_TRUE(q && !q->eof());
-  EXPECT_EQ("b|10.0|0.0|", q->getStringField("CustName") + "|" + q->getStringField("TotalCurAmount") +
-                               "|" + q->getStringField("TotalBalanceAmount") + "|" +
-                               q->getStringField("UserName"));
+  EXPECT_EQ("b|10.0|0.0|",
+            q->getStringField("CustName") + "|" + q->getStringField("TotalCurAmount") + "|" +
+                q->getStringField("TotalBalanceAmount") + "|" + q->getStringField("UserName"));
 }
 
 TEST_F(CustomerRecords, ListLimitKeepsTheFirstThousand) {
@@ -634,8 +644,9 @@ TEST_F(CustomerRecords, ListLimitKeepsTheFirstThousand) {
 
 TEST_F(CustomerRecords, OnlyMyCustomersFollowsTheTeam) {
   Exec("insert into T_User(ID,UserName) values(2,'组长A'),(3,'组员B'),(4,'经理'),(5,'外组')");
-  Exec("insert into T_BonusPositionRule(UserID,GroupName,PositionName) values"
-       "(2,'一组','组长'),(3,'一组','导购'),(4,'一组','部门经理'),(5,'二组','导购')");
+  Exec(
+      "insert into T_BonusPositionRule(UserID,GroupName,PositionName) values"
+      "(2,'一组','组长'),(3,'一组','导购'),(4,'一组','部门经理'),(5,'二组','导购')");
   Exec("delete from T_Customer");
   for (int u = 0; u <= 5; ++u)
     Exec("insert into T_Customer(CustCode,CustName,SearchCode,UserID) values(?,?,?,?)",
@@ -650,7 +661,8 @@ TEST_F(CustomerRecords, OnlyMyCustomersFollowsTheTeam) {
     auto q = GetCustList("", {}, false);
     ASSERT_TRUE(q.has_value());
     std::string codes;
-    for (; !q->eof(); q->nextRow()) codes += (codes.empty() ? "" : ",") + q->getStringField("CustCode");
+    for (; !q->eof(); q->nextRow())
+      codes += (codes.empty() ? "" : ",") + q->getStringField("CustCode");
     EXPECT_EQ(c.codes, codes) << c.user;
   }
   db_->SetSysSetting("ONLYSHOWMYCUST", "0");
@@ -663,8 +675,9 @@ TEST_F(CustomerRecords, OnlyMyCustomersFollowsTheTeam) {
 TEST_F(CustomerRecords, OwingSearchAndLookUps) {
   AddCustomer("C1", "张三");
   AddCustomer("C2", "张四");
-  Exec("update T_Customer set CurAmount=10,InitAmount=5,Tel='0571',UpdateDate='U1',UserID=1 "
-       "where CustCode='C1'");
+  Exec(
+      "update T_Customer set CurAmount=10,InitAmount=5,Tel='0571',UpdateDate='U1',UserID=1 "
+      "where CustCode='C1'");
   Exec("update T_Customer set CurAmount=-1,QQ='张' where CustCode='C2'");
   auto q = SearchOwingCustomers("张");
   ASSERT_TRUE(q && !q->eof());
@@ -690,8 +703,9 @@ TEST_F(CustomerRecords, OwingSearchAndLookUps) {
   std::string last, updated;
   GetCustDates("C1", last, updated);
   EXPECT_EQ("2024-03-01|U1", last + "|" + updated);
-  Exec("insert into T_SaleList(CompanyName,SaleShowCount,SaleAmount,Copies,IsSystem) values"
-       "('张三',2,10,2,0),('张三',1,5,1,0),('张三',9,9,1,1)");
+  Exec(
+      "insert into T_SaleList(CompanyName,SaleShowCount,SaleAmount,Copies,IsSystem) values"
+      "('张三',2,10,2,0),('张三',1,5,1,0),('张三',9,9,1,1)");
   double count = 0, amount = 0;
   GetCustSaleSums("张三", count, amount);
   EXPECT_DOUBLE_EQ(5, count);
@@ -702,7 +716,8 @@ TEST_F(CustomerRecords, OpeningAmountsOnlyThroughTheirColumns) {
   AddCustomer("C1", "甲");
   EXPECT_TRUE(SetCustAmountField("InitAmount", 12.345678, "甲"));
   EXPECT_TRUE(SetCustAmountField("InitBalAmount", 7, "甲"));
-  EXPECT_EQ("12.35|7.0", Row("select InitAmount,InitBalAmount from T_Customer where CustCode='C1'"));
+  EXPECT_EQ("12.35|7.0",
+            Row("select InitAmount,InitBalAmount from T_Customer where CustCode='C1'"));
   EXPECT_FALSE(SetCustAmountField("CurAmount", 1, "甲"));
   EXPECT_FALSE(SetCustAmountField("InitAmount=0,CurAmount", 1, "甲"));
   EXPECT_EQ("0.0", Str("select CurAmount from T_Customer where CustCode='C1'"));
@@ -712,8 +727,8 @@ TEST_F(CustomerRecords, CurrentUserIsPublished) {
   Exec("insert into T_User(ID,UserName,IsAdmin,EmployeeNo) values(7,'小王',0,'E7')");
   SetCurrentUser("小王");
   EXPECT_EQ("7|0|小王", CUtil::GetMemoryValue("_CURUSERID") + "|" +
-                           CUtil::GetMemoryValue("_ISADMIN") + "|" +
-                           CUtil::GetMemoryValue("_CURUSERNAME"));
+                            CUtil::GetMemoryValue("_ISADMIN") + "|" +
+                            CUtil::GetMemoryValue("_CURUSERNAME"));
   EXPECT_EQ("7|小王|2024-03-05 10:15:00", CUtil::GetMemoryValue("_CURLOGIN"));
   EXPECT_EQ(CUtil::GetMemoryValue("_CURLOGIN"), db_->GetSysSetting("CurLogin", "", 1));
   EXPECT_EQ("小王|E7|7", CUtil::GetVekClientINIVal("SYSCONFIG", "LASTLOGINUSER", "") + "|" +

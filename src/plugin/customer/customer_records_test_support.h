@@ -55,27 +55,29 @@ class RecordsTest : public VekTestHome {
   void AddSale(const std::string& billCode, const std::string& custCode,
                const std::string& custName, double amount, double get, double recLater,
                double bal = 0) {
-    Exec("insert into T_Sale(BillCode,CompanyCode,CompanyName,DiscountAmount,Copies,GetAmount,"
-         "RecBillGetAmount,BalAmount,OweAmount,BillDate) values(?,?,?,?,1,?,?,?,?,?)",
-         {billCode, custCode, custName, amount, get, recLater, bal, amount - get - recLater,
-          "2024-03-01"});
+    Exec(
+        "insert into T_Sale(BillCode,CompanyCode,CompanyName,DiscountAmount,Copies,GetAmount,"
+        "RecBillGetAmount,BalAmount,OweAmount,BillDate) values(?,?,?,?,1,?,?,?,?,?)",
+        {billCode, custCode, custName, amount, get, recLater, bal, amount - get - recLater,
+         "2024-03-01"});
   }
   // A receipt header; returns its ID.
   int64_t AddReceiptMain(const std::string& recCode, int billType, const std::string& custCode,
                          double recAmount, const std::string& billCode = "") {
-    Exec("insert into T_ReceiptsMain(RecCode,BillType,BillCode,CompanyCode,CompanyName,"
-         "RecAmount) values(?,?,?,?,?,?)",
-         {recCode, billType, billCode, custCode, "", recAmount});
+    Exec(
+        "insert into T_ReceiptsMain(RecCode,BillType,BillCode,CompanyCode,CompanyName,"
+        "RecAmount) values(?,?,?,?,?,?)",
+        {recCode, billType, billCode, custCode, "", recAmount});
     return db_->LastInsertRowId();
   }
   // A receipt line under a header; returns its ID.
   int64_t AddReceiptLine(int64_t mainID, const std::string& recCode, int lineType,
-                         const std::string& billCode, double recAmount,
-                         const std::string& custCode, int amountType = 1,
-                         double balance = 0, const std::string& srcKey = "") {
-    Exec("insert into T_Receipts(MainBillID,RecCode,BillType,AmountType,BillCode,RecAmount,"
-         "BalanceAmount,CompanyCode,SrcBillFileKey) values(?,?,?,?,?,?,?,?,?)",
-         {mainID, recCode, lineType, amountType, billCode, recAmount, balance, custCode, srcKey});
+                         const std::string& billCode, double recAmount, const std::string& custCode,
+                         int amountType = 1, double balance = 0, const std::string& srcKey = "") {
+    Exec(
+        "insert into T_Receipts(MainBillID,RecCode,BillType,AmountType,BillCode,RecAmount,"
+        "BalanceAmount,CompanyCode,SrcBillFileKey) values(?,?,?,?,?,?,?,?,?)",
+        {mainID, recCode, lineType, amountType, billCode, recAmount, balance, custCode, srcKey});
     return db_->LastInsertRowId();
   }
 

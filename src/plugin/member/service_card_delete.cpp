@@ -30,8 +30,8 @@ void ReturnStock(CDBAdapter& db, const std::string& billCode) {
     CDbQuery q = db.ExecQuery(
         "select FileKey,ProdID,ProdItemID,Count from T_ProdStock where BillCode=?", {billCode});
     for (; !q.eof(); q.nextRow()) {
-      rows.push_back({q.getStringField(0), q.getStringField(1), q.getStringField(2),
-                      q.getFloatField(3)});
+      rows.push_back(
+          {q.getStringField(0), q.getStringField(1), q.getStringField(2), q.getFloatField(3)});
     }
   }
   for (const LedgerRow& row : rows) {
@@ -85,8 +85,7 @@ bool CCustomerBLL::DeleteCustCardItem(const std::string& cscid) {
       std::vector<std::string> recCodes;
       {
         CDbQuery q = db.ExecQuery(
-            "select distinct RecCode from T_Receipts where BillCode=? And RecCode<>''",
-            {billCode});
+            "select distinct RecCode from T_Receipts where BillCode=? And RecCode<>''", {billCode});
         for (; !q.eof(); q.nextRow()) recCodes.push_back(q.getStringField(0));
       }
       for (const std::string& recCode : recCodes) {

@@ -15,9 +15,10 @@ class ServiceCardDelete : public RecordsTest {
     Exec("insert into T_ProdItem(ProdID,ProdItemID,CurStock) values('P1','P1-1',7)");
     // A purchase batch of 10 from which the card's bill took 3; a manual adjustment
     // without a bill code.
-    Exec("insert into T_ProdStock(FileKey,BillCode,ProdID,ProdItemID,Count,NewStock,SendCount)"
-         " values('IN1','JHD1','P1','P1-1',10,10,3),('OUT1','TH1','P1','P1-1',-3,0,0),"
-         "('ADJ','','P1','P1-1',1,0,0)");
+    Exec(
+        "insert into T_ProdStock(FileKey,BillCode,ProdID,ProdItemID,Count,NewStock,SendCount)"
+        " values('IN1','JHD1','P1','P1-1',10,10,3),('OUT1','TH1','P1','P1-1',-3,0,0),"
+        "('ADJ','','P1','P1-1',1,0,0)");
     Exec("insert into T_ProdStockPc(OutFileKey,InFileKey,SendCount) values('OUT1','IN1',3)");
   }
 };
@@ -27,29 +28,33 @@ class ServiceCardDelete : public RecordsTest {
 TEST_F(ServiceCardDelete, BoxSetGivesBackStockReceiptsAndDebt) {
   SetRuntime("_MOBDATASTATUS", "1");
   Exec("update T_Customer set CurAmount=650,BalanceAmount=40 where CustCode='C1'");
-  Exec("insert into T_CustSerCard(CSCID,SerCardType,CustID,BillCode,ProdID,ProdItemID,"
-       "DiscountPrice,GetAmount,LastPayAmount,OweAmount) "
-       "values('K1',0,'C1','TH1','P1','P1-1',300,100,50,150)");
+  Exec(
+      "insert into T_CustSerCard(CSCID,SerCardType,CustID,BillCode,ProdID,ProdItemID,"
+      "DiscountPrice,GetAmount,LastPayAmount,OweAmount) "
+      "values('K1',0,'C1','TH1','P1','P1-1',300,100,50,150)");
   const int64_t issue = AddReceiptMain("SK1", 11, "C1", 100, "TH1");
   AddReceiptLine(issue, "SK1", 11, "TH1", 100, "C1");
   const int64_t later = AddReceiptMain("SK2", 4, "C1", 50);
   AddReceiptLine(later, "SK2", 12, "TH1", 50, "C1");
 
   ASSERT_TRUE(CCustomerBLL::DeleteCustCardItem("K1"));
-  EXPECT_EQ("500.0|40.0", Row("select CurAmount,BalanceAmount from T_Customer where CustCode='C1'"));
+  EXPECT_EQ("500.0|40.0",
+            Row("select CurAmount,BalanceAmount from T_Customer where CustCode='C1'"));
   EXPECT_EQ(0, Int("select count(*) from T_CustSerCard"));
   EXPECT_EQ(0, Int("select count(*) from T_Receipts"));
   EXPECT_EQ(0, Int("select count(*) from T_ReceiptsMain"));
   EXPECT_EQ("10.0|10.0", Row("select p.CurStock,i.CurStock from T_Prod p, T_ProdItem i"));
-  EXPECT_EQ("IN1:0.0,ADJ:0.0", Row("select group_concat(FileKey||':'||SendCount) from T_ProdStock"));
+  EXPECT_EQ("IN1:0.0,ADJ:0.0",
+            Row("select group_concat(FileKey||':'||SendCount) from T_ProdStock"));
   EXPECT_EQ(0, Int("select count(*) from T_ProdStockPc"));
   EXPECT_EQ("MakeMobStockChangeFile|OUT1|1",
             Row("select DataType,BillCode,bIsDel from S_DataSyncMob"));
 }
 
 TEST_F(ServiceCardDelete, CourseCardKeepsStock) {
-  Exec("insert into T_CustSerCard(CSCID,SerCardType,CustID,BillCode,OweAmount) "
-       "values('K2',1,'C1','TH1',0)");
+  Exec(
+      "insert into T_CustSerCard(CSCID,SerCardType,CustID,BillCode,OweAmount) "
+      "values('K2',1,'C1','TH1',0)");
   ASSERT_TRUE(CCustomerBLL::DeleteCustCardItem("K2"));
   EXPECT_EQ(3, Int("select count(*) from T_ProdStock"));
   EXPECT_EQ(0, Int("select count(*) from T_CustSerCard"));
@@ -57,8 +62,9 @@ TEST_F(ServiceCardDelete, CourseCardKeepsStock) {
 
 // A card without a bill code must not take the ledger rows and receipts that have none.
 TEST_F(ServiceCardDelete, CardWithoutBillCodeTouchesNoOtherRows) {
-  Exec("insert into T_CustSerCard(CSCID,SerCardType,CustID,BillCode,OweAmount) "
-       "values('K3',0,'C1','',20)");
+  Exec(
+      "insert into T_CustSerCard(CSCID,SerCardType,CustID,BillCode,OweAmount) "
+      "values('K3',0,'C1','',20)");
   const int64_t main = AddReceiptMain("SK3", 4, "C1", 5);
   AddReceiptLine(main, "SK3", 17, "", 5, "C1");
   const std::string before = Snapshot({"T_CustSerCard", "T_Customer"});

@@ -128,10 +128,29 @@ bool CVekDataCommon::SaveVipCard(const std::string& cardNo, std::string& cardID,
         "CardType,ShopName,InitPassWord,PassWord,AddAmount,FreeAmount,UsedAmount,LeaveAmount,"
         "StartDate,EndDate,Remark,UserID,UserName,Status,CreateDate,UpdateDate)values("
         "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-        {cardID, custCode, custName, cardNo, cardNameID, name, LineNum(CUtil::ToDouble(rate)),
-         cardType, shop, phone, passwordCipher, LineNum(add), LineNum(free), LineNum(used),
-         LineNum(add + free - used), startDate, endDate, Member(extra, "Remark"), userID,
-         operatorName, 1, now, now});
+        {cardID,
+         custCode,
+         custName,
+         cardNo,
+         cardNameID,
+         name,
+         LineNum(CUtil::ToDouble(rate)),
+         cardType,
+         shop,
+         phone,
+         passwordCipher,
+         LineNum(add),
+         LineNum(free),
+         LineNum(used),
+         LineNum(add + free - used),
+         startDate,
+         endDate,
+         Member(extra, "Remark"),
+         userID,
+         operatorName,
+         1,
+         now,
+         now});
     return true;
   } catch (const std::exception& e) {
     LogError("SaveVipCard", e);
@@ -139,13 +158,10 @@ bool CVekDataCommon::SaveVipCard(const std::string& cardNo, std::string& cardID,
   }
 }
 
-bool CVekDataCommon::SaveVipCardWhenSaveCustomer(const std::string& cardName,
-                                                 const std::string& cardNo,
-                                                 const std::string& custCode,
-                                                 const std::string& tel, int cardType,
-                                                 const std::string& startDate,
-                                                 const std::string& endDate, double addAmount,
-                                                 double freeAmount) {
+bool CVekDataCommon::SaveVipCardWhenSaveCustomer(
+    const std::string& cardName, const std::string& cardNo, const std::string& custCode,
+    const std::string& tel, int cardType, const std::string& startDate, const std::string& endDate,
+    double addAmount, double freeAmount) {
   try {
     CDBAdapter& db = Db();
     Json::Value extra(Json::objectValue);
@@ -182,11 +198,27 @@ bool CVekDataCommon::SaveVipCardWhenSaveCustomer(const std::string& cardName,
           "CardType,OptType,OptDate,ShopName,AddAmount,FreeAmount,StartDate,EndDate,BillAmount,"
           "Discount,GetAmount,UserID,UserName,Remark,IsTongji,CreateDate,UpdateDate)values("
           "?,'','',?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,'')",
-          {optID, custCode, card.getStringField("CustName"), cardID, cardNo, cardType,
-           kOptIssue, now, card.getStringField("ShopName"), LineNum(addAmount),
-           LineNum(freeAmount), card.getStringField("StartDate"), card.getStringField("EndDate"),
-           LineNum(addAmount), LineNum(0), LineNum(addAmount), card.getStringField("UserID"),
-           card.getStringField("UserName"), "客户默认卡", 1, now});
+          {optID,
+           custCode,
+           card.getStringField("CustName"),
+           cardID,
+           cardNo,
+           cardType,
+           kOptIssue,
+           now,
+           card.getStringField("ShopName"),
+           LineNum(addAmount),
+           LineNum(freeAmount),
+           card.getStringField("StartDate"),
+           card.getStringField("EndDate"),
+           LineNum(addAmount),
+           LineNum(0),
+           LineNum(addAmount),
+           card.getStringField("UserID"),
+           card.getStringField("UserName"),
+           "客户默认卡",
+           1,
+           now});
     }
 
     if (CUtil::GetMemoryValue("_CLIENT_UPDATE") != "1") {

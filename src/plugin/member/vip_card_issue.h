@@ -47,9 +47,8 @@ bool SaveVipCard(const std::string& cardNo, std::string& cardID, const std::stri
 // records its opening operation (type 0) at once. Unless _CLIENT_UPDATE is "1" the card's
 // change file (and the operation's) is written once the caller's transaction commits.
 bool SaveVipCardWhenSaveCustomer(const std::string& cardName, const std::string& cardNo,
-                                 const std::string& custCode, const std::string& tel,
-                                 int cardType, const std::string& startDate,
-                                 const std::string& endDate, double addAmount = 0,
-                                 double freeAmount = 0);
+                                 const std::string& custCode, const std::string& tel, int cardType,
+                                 const std::string& startDate, const std::string& endDate,
+                                 double addAmount = 0, double freeAmount = 0);
 
 }  // namespace CVekDataCommon

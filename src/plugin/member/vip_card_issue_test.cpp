@@ -44,8 +44,8 @@ TEST_F(CardIssue, CardWithoutNameIsNamedByKind) {
   struct {
     int type;
     const char* name;
-  } cases[] = {{256, "次卡"}, {512, "期限卡"}, {1024, "充值卡"}, {8192, "套餐卡"},
-               {16384, "理财卡"}};
+  } cases[] = {
+      {256, "次卡"}, {512, "期限卡"}, {1024, "充值卡"}, {8192, "套餐卡"}, {16384, "理财卡"}};
   for (auto& c : cases) {
     std::string cardID;
     ASSERT_TRUE(Issue("K" + std::to_string(c.type), cardID, Json::Value(), "", c.type));
@@ -58,8 +58,9 @@ TEST_F(CardIssue, ReissueReplacesTheCardAndItsRechargeReceipts) {
   Exec("update T_Customer set CurAmount=0,BalanceAmount=0 where CustCode in('C1','C2')");
   Exec("insert into T_VipCard(CardID,CardNo,CustCode) values('OLD','V1','C2')");
   Exec("insert into T_VipCardItem(CardItemID,CardID,CardNo) values('I1','OLD','V1')");
-  Exec("insert into T_VipCardOptList(OptID,CardID,CardNo,OptType) values('O0','OLD','V1',0),"
-       "('O2','OLD','V1',2),('O1','OLD','V1',1)");
+  Exec(
+      "insert into T_VipCardOptList(OptID,CardID,CardNo,OptType) values('O0','OLD','V1',0),"
+      "('O2','OLD','V1',2),('O1','OLD','V1',1)");
   // The recharge was paid with receipt SK2; the consumption's receipt stays.
   const int64_t rec = AddReceiptMain("SK2", 4, "C2", 50);
   AddReceiptLine(rec, "SK2", 1, "", 50, "C2", 1, 0, "O2");
@@ -107,9 +108,8 @@ TEST_F(CardIssue, PasswordIsStoredEncryptedAndChecked) {
     const char* cardNo;
     const char* typed;
     bool ok;
-  } cases[] = {{"V1", "8c#1'9", true}, {"V1", "8C#1'9", false}, {"V1", "", false},
-               {"V2", "", true},       {"V2", "x", false},      {"V9", "", false},
-               {"", "", false}};
+  } cases[] = {{"V1", "8c#1'9", true}, {"V1", "8C#1'9", false}, {"V1", "", false}, {"V2", "", true},
+               {"V2", "x", false},     {"V9", "", false},       {"", "", false}};
   for (auto& c : cases)
     EXPECT_EQ(c.ok, CCustomerBLL::CheckVipCardPassword(c.cardNo, c.typed))
         << c.cardNo << "/" << c.typed;
@@ -164,8 +164,8 @@ TEST_F(CardIssue, DefaultCardRunsTo2100AndWritesItsFileAfterCommit) {
 TEST_F(CardIssue, FinanceCardRecordsItsOpeningDeposit) {
   {
     DbTransaction tx(*db_);
-    ASSERT_TRUE(CVekDataCommon::SaveVipCardWhenSaveCustomer("", "C1", "C1", "", 16384,
-                                                            "2024-01-01", "", 300, 30));
+    ASSERT_TRUE(CVekDataCommon::SaveVipCardWhenSaveCustomer("", "C1", "C1", "", 16384, "2024-01-01",
+                                                            "", 300, 30));
     tx.Commit();
   }
   EXPECT_EQ("300.0|30.0|330.0|2024-01-01",
@@ -173,8 +173,7 @@ TEST_F(CardIssue, FinanceCardRecordsItsOpeningDeposit) {
   EXPECT_EQ("0|1|0|300.0|30.0|C1|甲|16384|2024-01-01|2100-12-30",
             Row("select OptType,IsTongji,IsDelete,AddAmount,FreeAmount,CardNo,CustName,CardType,"
                 "StartDate,EndDate from T_VipCardOptList"));
-  EXPECT_EQ((std::vector<std::string>{"WEBVIPCARDINFO/U", "WEBVIPCARDOPTLIST/U"}),
-            ChangeKinds());
+  EXPECT_EQ((std::vector<std::string>{"WEBVIPCARDINFO/U", "WEBVIPCARDOPTLIST/U"}), ChangeKinds());
 }
 
 TEST_F(CardIssue, SynchronisationUpdateWritesNoFile) {

@@ -16,15 +16,15 @@ namespace {
 
 // Line types of T_Receipts whose effect a deletion reverses.
 enum LineType {
-  kSalePaid = 1,         // taken with a sale bill
-  kSaleReceipt = 3,      // received later against a sale bill
-  kRecordPaid = 9,       // taken with a service record
-  kRecordReceipt = 10,   // received later against a service record
-  kCardPaid = 11,        // taken with a service card
-  kCardReceipt = 12,     // received later against a service card
-  kDeposit = 17,         // deposit, on a sale order when the line names one
-  kBalanceUsed = 19,     // paid from the prepaid balance
-  kCardOptPaid = 20,     // member-card operation paid with a sale
+  kSalePaid = 1,        // taken with a sale bill
+  kSaleReceipt = 3,     // received later against a sale bill
+  kRecordPaid = 9,      // taken with a service record
+  kRecordReceipt = 10,  // received later against a service record
+  kCardPaid = 11,       // taken with a service card
+  kCardReceipt = 12,    // received later against a service card
+  kDeposit = 17,        // deposit, on a sale order when the line names one
+  kBalanceUsed = 19,    // paid from the prepaid balance
+  kCardOptPaid = 20,    // member-card operation paid with a sale
 };
 constexpr int kDepositHeader = 17;
 constexpr int kBalanceOnReceipt = 2;  // AmountType of a type-19 line against a sale bill

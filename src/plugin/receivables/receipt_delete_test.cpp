@@ -11,16 +11,20 @@ class ReceiptDelete : public RecordsTest {
   void SetUp() override {
     RecordsTest::SetUp();
     AddCustomer("C1", "甲");
-    Exec("update T_Customer set CurAmount=1000,BalanceAmount=500,InitBalAmount=300 "
-         "where CustCode='C1'");
+    Exec(
+        "update T_Customer set CurAmount=1000,BalanceAmount=500,InitBalAmount=300 "
+        "where CustCode='C1'");
     // One document of each kind a receipt line can pay.
     AddSale("XSD1", "C1", "甲", 100, 60, 30, 10);  // owes 10
-    Exec("insert into T_CustSerCard(CSCID,BillCode,CustID,GetAmount,LastPayAmount,OweAmount) "
-         "values('K1','TH1','C1',50,20,30)");
-    Exec("insert into T_CSRecords(CSRecordID,BillCode,CustID,GetAmount,LastPayAmount,OweAmount)"
-         " values('R1','FW1','C1',50,20,30)");
-    Exec("insert into T_SaleOrderMain(BillCode,CompanyCode,GetAmount,OweAmount) "
-         "values('XSDD1','C1',40,60)");
+    Exec(
+        "insert into T_CustSerCard(CSCID,BillCode,CustID,GetAmount,LastPayAmount,OweAmount) "
+        "values('K1','TH1','C1',50,20,30)");
+    Exec(
+        "insert into T_CSRecords(CSRecordID,BillCode,CustID,GetAmount,LastPayAmount,OweAmount)"
+        " values('R1','FW1','C1',50,20,30)");
+    Exec(
+        "insert into T_SaleOrderMain(BillCode,CompanyCode,GetAmount,OweAmount) "
+        "values('XSDD1','C1',40,60)");
     Exec("insert into T_VipCardOptList(OptID,CardNo,CustCode,OptType) values('OPT1','V1','C1',2)");
   }
   std::string Customer() {
@@ -49,8 +53,7 @@ TEST_F(ReceiptDelete, ReversesEveryLineTypeOnItsDocument) {
       {12, 1, "TH1", "select GetAmount,LastPayAmount,OweAmount from T_CustSerCard",
        "50.0|0.0|50.0"},
       {9, 1, "FW1", "select GetAmount,LastPayAmount,OweAmount from T_CSRecords", "30.0|20.0|50.0"},
-      {10, 1, "FW1", "select GetAmount,LastPayAmount,OweAmount from T_CSRecords",
-       "50.0|0.0|50.0"},
+      {10, 1, "FW1", "select GetAmount,LastPayAmount,OweAmount from T_CSRecords", "50.0|0.0|50.0"},
       {17, 2, "XSDD1", "select GetAmount,OweAmount from T_SaleOrderMain", "20.0|80.0"},
       {20, 1, "XSD1", "select GetAmount,OweAmount from T_Sale", "40.0|30.0"},
   };
@@ -58,8 +61,8 @@ TEST_F(ReceiptDelete, ReversesEveryLineTypeOnItsDocument) {
     SCOPED_TRACE(testing::Message() << "line type " << c.type << "/" << c.amountType);
     DbTransaction tx(*db_);
     const int64_t main = AddReceiptMain("SK1", 4, "C1", 20);
-    const int64_t line = AddReceiptLine(main, "SK1", c.type, c.billCode, 20, "C1", c.amountType,
-                                        0, c.type == 20 ? "OPT1" : "");
+    const int64_t line = AddReceiptLine(main, "SK1", c.type, c.billCode, 20, "C1", c.amountType, 0,
+                                        c.type == 20 ? "OPT1" : "");
     ASSERT_TRUE(CCustomerBLL::DeleteReceipt(line));
     EXPECT_EQ(c.expected, Row(c.check));
     EXPECT_EQ(0, Int("select count(*) from T_Receipts"));
@@ -89,10 +92,12 @@ TEST_F(ReceiptDelete, RestoresBalanceUsedOnTwoBills) {
   AddReceiptLine(dep, "SKD1", 17, "", 200, "C1", 2, -200);
   AddReceiptLine(dep, "SKD1", 19, "SK9", 0, "C1", 2, 30);
   // R paid 100 on XSD2 (its receipt), 50 in money and 30 from the balance on XSD1.
-  Exec("update T_Sale set RecBillGetAmount=RecBillGetAmount+100,OweAmount=OweAmount-100 "
-       "where BillCode='XSD2'");
-  Exec("update T_Sale set RecBillGetAmount=RecBillGetAmount+80,OweAmount=OweAmount-80 "
-       "where BillCode='XSD1'");
+  Exec(
+      "update T_Sale set RecBillGetAmount=RecBillGetAmount+100,OweAmount=OweAmount-100 "
+      "where BillCode='XSD2'");
+  Exec(
+      "update T_Sale set RecBillGetAmount=RecBillGetAmount+80,OweAmount=OweAmount-80 "
+      "where BillCode='XSD1'");
   const int64_t main = AddReceiptMain("SK9", 4, "C1", 180);
   const int64_t first = AddReceiptLine(main, "SK9", 3, "XSD2", 100, "C1");
   AddReceiptLine(main, "SK9", 3, "XSD1", 50, "C1");
@@ -103,7 +108,8 @@ TEST_F(ReceiptDelete, RestoresBalanceUsedOnTwoBills) {
     ASSERT_TRUE(CCustomerBLL::DeleteReceipt(first));
     tx.Commit();
   }
-  EXPECT_EQ("0.0|200.0", Row("select RecBillGetAmount,OweAmount from T_Sale where BillCode='XSD2'"));
+  EXPECT_EQ("0.0|200.0",
+            Row("select RecBillGetAmount,OweAmount from T_Sale where BillCode='XSD2'"));
   EXPECT_EQ("30.0|10.0",
             Row("select RecBillGetAmount,OweAmount from T_Sale where BillCode='XSD1'"));
   EXPECT_EQ("1180.0|530.0|300.0", Customer());
