@@ -67,7 +67,8 @@ Json::Value CJsonHelper::Query2JsonVal(SQLite::Statement& row) {
 
 Json::Value CJsonHelper::Query2JsonArray(SQLite::Statement& query) {
   Json::Value arr(Json::arrayValue);
-  while (query.executeStep()) arr.append(Query2JsonVal(query));
+  if (!query.hasRow() && !query.isDone()) query.executeStep();
+  for (; query.hasRow(); query.executeStep()) arr.append(Query2JsonVal(query));
   return arr;
 }
 

@@ -18,7 +18,9 @@ class CJsonHelper {
   // The current row of a stepped statement as an object keyed by column name, every
   // value as text (NULL as "").
   static Json::Value Query2JsonVal(SQLite::Statement& row);
-  // Steps the statement to its end: an array of such objects.
+  // Every row from the current one to the end, as an array of such objects. A statement
+  // not yet stepped starts at its first row; one already standing on a row (a cursor of
+  // the shop database) starts there.
   static Json::Value Query2JsonArray(SQLite::Statement& query);
   static std::string CString2stdString(const std::string& text) { return text; }
   // A member as text whatever its JSON type ("" when absent or null, "1"/"0" for a

@@ -61,6 +61,18 @@ TEST(Json, QueryRowsBecomeObjectsOfText) {
   EXPECT_EQ("李四", CJsonHelper::Query2JsonVal(one)["CustName"].asString());
 }
 
+TEST(Json, QueryAlreadyOnARowKeepsThatRow) {
+  SQLite::Database db(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  db.exec("create table T(ID integer)");
+  db.exec("insert into T values(1),(2),(3)");
+  SQLite::Statement q(db, "select ID from T order by ID");
+  ASSERT_TRUE(q.executeStep());  // a cursor hands its statement over on its first row
+  Json::Value rows = CJsonHelper::Query2JsonArray(q);
+  ASSERT_EQ(3u, rows.size());
+  EXPECT_EQ("1", rows[0]["ID"].asString());
+  EXPECT_EQ(0u, CJsonHelper::Query2JsonArray(q).size());  // at its end: nothing more
+}
+
 TEST(Json, AsTextReadsAnyMember) {
   Json::Value v;
   ASSERT_TRUE(CJsonHelper::ParseJsonData(

@@ -68,13 +68,9 @@ std::string CPrintDBAdapter::GetRptTName(const std::string& rptName) {
 }
 
 Json::Value CPrintDBAdapter::GetRptList(const std::string& funcCode) {
-  Json::Value rows(Json::arrayValue);
   CDbQuery q = CDBAdapter::GetInstance()->ExecQuery(
       "SELECT * FROM T_RptList WHERE FuncName =?", {funcCode});
-  // The cursor already stands on its first row, so rows are converted one by one rather
-  // than by Query2JsonArray, which would step past it.
-  for (; !q.eof(); q.nextRow()) rows.append(CJsonHelper::Query2JsonVal(q.Statement()));
-  return rows;
+  return CJsonHelper::Query2JsonArray(q.Statement());
 }
 
 bool CPrintDBAdapter::FillPrintData(const std::string& rptName, CDbQuery& data) {

@@ -35,14 +35,6 @@ bool CurrentUser(CDBAdapter& db, int& userId, bool& isAdmin) {
   return true;
 }
 
-// Every row of a query as an array of objects. The cursor already stands on its first row,
-// which Query2JsonArray would step past.
-Json::Value RowsOf(CDbQuery& q) {
-  Json::Value rows(Json::arrayValue);
-  for (; !q.eof(); q.nextRow()) rows.append(CJsonHelper::Query2JsonVal(q.Statement()));
-  return rows;
-}
-
 std::vector<VekItem> ItemsOf(const Json::Value& rows, const char* captionKey, const char* codeKey,
                              const char* imageKey) {
   std::vector<VekItem> items;
@@ -77,14 +69,14 @@ Json::Value CCustomerMainDlg::GetFuncList(int funcType, const std::string& paren
     if (isAdmin) {
       CDbQuery q = db.ExecQuery(columns + "1 AS IsEnable FROM V_FUNCRPRI A" + where,
                                 {funcType, parentCode});
-      rows = RowsOf(q);
+      rows = CJsonHelper::Query2JsonArray(q.Statement());
     } else {
       CDbQuery q = db.ExecQuery(columns +
                                     "IFNULL(B.PrivCode,'') AS IsEnable FROM V_FUNCRPRI A "
                                     "LEFT JOIN T_User_Privilege B ON A.PrivCode=B.PrivCode AND B.UserID=?" +
                                     where,
                                 {userId, funcType, parentCode});
-      rows = RowsOf(q);
+      rows = CJsonHelper::Query2JsonArray(q.Statement());
     }
   } catch (const std::exception& e) {
     CSuperLog::WriteLog(std::string("CCustomerMainDlg::GetFuncList:Error +") + e.what(), 1, true);
@@ -101,7 +93,7 @@ Json::Value CCustomerMainDlg::GetRelApps(const std::string& funcCode) {
         "FROM S_VekApp A WHERE A.AppCode IN (SELECT RelFuncCode FROM S_RelFunc WHERE FuncCode=?) "
         "ORDER BY A.SortID",
         {funcCode});
-    rows = RowsOf(q);
+    rows = CJsonHelper::Query2JsonArray(q.Statement());
   } catch (const std::exception& e) {
     CSuperLog::WriteLog(std::string("CCustomerMainDlg::GetRelApps:Error +") + e.what(), 1, true);
   }
