@@ -1871,6 +1871,13 @@ CREATE INDEX idx_ProdIMEI_BillCode ON T_ProdIMEI(BillCode);
 CREATE INDEX idx_ProdStock_Product ON T_ProdStock(ProdID, ProdItemID, ChangeDate);
 CREATE INDEX idx_ProdStock_FileKey ON T_ProdStock(FileKey);
 CREATE INDEX idx_ProdStock_BillCode ON T_ProdStock(BillCode);
+-- Stock before a movement: the sum is read from the index alone, however long the
+-- item's history.
+CREATE INDEX idx_ProdStock_OldStock ON T_ProdStock(ProdID, ProdItemID, Warehouse, ChangeDate,
+  BillCode, Count);
+-- Open batches only: drawing and batch costing skip the item's used-up history.
+CREATE INDEX idx_ProdStock_OpenBatch ON T_ProdStock(ProdID, ProdItemID, ChangeDate)
+  WHERE NewStock > 0 AND (NewStock-SendCount)>0 AND Status !=1;
 CREATE INDEX idx_ProdStockPc_OutFileKey ON T_ProdStockPc(OutFileKey);
 CREATE INDEX idx_ProdStockPc_InFileKey ON T_ProdStockPc(InFileKey);
 CREATE INDEX idx_ProdCost_Product ON T_ProdCost(ProdID, ProdItemID, ChangeDate);

@@ -762,7 +762,7 @@ TEST_F(StockLedgerTest, LookUpsAreServedByIndexes) {
   db_->GetLastTaxRate("P2", "P2-A");
   sqlite3_trace_v2(db_->Db().getHandle(), 0, nullptr, nullptr);
 
-  int checked = 0;
+  int checked = 0, oldStockPlans = 0;
   for (const std::string& sql : texts) {
     if (sql.rfind("INSERT", 0) == 0 || sql.rfind("Insert", 0) == 0) continue;
     ++checked;
@@ -779,6 +779,12 @@ TEST_F(StockLedgerTest, LookUpsAreServedByIndexes) {
       const bool fullScan = detail.rfind("SCAN ", 0) == 0 && !coroutines.count(detail.substr(5));
       EXPECT_FALSE(fullScan) << sql << "\n  " << detail;
     }
+    // The stock before a movement sums an item's whole history: from the index alone.
+    if (sql.find("as OldStock from T_ProdStock") != std::string::npos) {
+      ++oldStockPlans;
+      EXPECT_NE(std::string::npos, details.back().find("COVERING INDEX")) << details.back();
+    }
   }
   EXPECT_GT(checked, 20);
+  EXPECT_GT(oldStockPlans, 0);
 }
