@@ -14,11 +14,9 @@ set(receivables_receive_test_SOURCES
   receivables/recv_test_support.cpp
 )
 
-# Receipts undone through the receipt deletion, built once that operation is in the tree.
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/receipt_delete.cpp)
-  list(APPEND VEK_PLUGIN_TESTS receivables_balance_test)
-  set(receivables_balance_test_SOURCES
-    receivables/receipt_balance_test.cpp
-    receivables/recv_test_support.cpp
-  )
-endif()
+# Receipts undone through the receipt deletion, and the random receipt sequence.
+list(APPEND VEK_PLUGIN_TESTS receivables_balance_test)
+set(receivables_balance_test_SOURCES
+  receivables/receipt_balance_test.cpp
+  receivables/recv_test_support.cpp
+)
