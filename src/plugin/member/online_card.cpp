@@ -13,6 +13,7 @@
 
 #include "data/db_adapter.h"
 #include "data/suite_secret.h"
+#include "member/vip_card_issue.h"
 #include "vekcommon/aes_helper.h"
 #include "vekcommon/encode.h"
 #include "vekcommon/http_helper.h"
@@ -24,11 +25,7 @@ namespace CVekDataCommon {
 
 namespace {
 
-constexpr int kCountCard = 256;
-constexpr int kPeriodCard = 512;
-constexpr int kStoredValueCard = 1024;
-constexpr int kPackageCard = 8192;
-constexpr int kFinanceCard = 16384;
+// Card kinds: VipCardKind of vip_card_issue.h.
 constexpr int kMoneyKinds = kStoredValueCard | kPackageCard | kFinanceCard;
 constexpr int kAllKinds = kCountCard | kPeriodCard | kMoneyKinds;
 
@@ -433,13 +430,7 @@ bool ParseCard(const Json::Value& v, DlCard& c, std::string& why) {
   if (c.cardID.empty()) c.cardID = CUtil::GetMiliSecondTime();
   if (c.custCode.empty()) c.custCode = CUtil::GetMiliSecondTime();
   if (c.custName.empty()) c.custName = "会员";
-  if (c.cardName.empty()) {
-    if (c.cardType & kCountCard) c.cardName = "次卡";
-    else if (c.cardType & kPeriodCard) c.cardName = "期限卡";
-    else if (c.cardType & kStoredValueCard) c.cardName = "充值卡";
-    else if (c.cardType & kPackageCard) c.cardName = "套餐卡";
-    else c.cardName = "理财卡";
-  }
+  if (c.cardName.empty()) c.cardName = VipCardKindName(c.cardType);
   if (c.startDate.empty()) c.startDate = Today();
   if (c.endDate.empty()) c.endDate = Today();
   return true;
@@ -597,6 +588,8 @@ OnlineCardResult QueryOnlineCard(const std::string& cardNo, std::string& msg) {
     msg = ResultMessage(result);
     if (result == OnlineCardResult::kServerError)
       Log(std::string("CVipCardDlg::GetWebVipCard()") + kServerFault + " " + why);
+    else
+      LogError("QueryOnlineCard", msg);
     return result;
   }
   const bool stored = Guarded("QueryOnlineCard", msg, kSaveFailed, [&] {

@@ -110,9 +110,9 @@ struct OnlineCardOpt {
   std::string dataKey;    // the operation id (OptID)
   std::string startDate, endDate;
   int cardType = 0;
-  int optType = 0;     // 0 issue ... 8 stored-value deposit
-  int cardStatus = 1;  // the card's status after the operation
-  int isTongji = 1;    // 0: free of charge
+  int optType = 0;      // 0 issue ... 8 stored-value deposit
+  int cardStatus = 1;   // the card's status after the operation
+  int isTongji = 1;     // 0: free of charge
   std::string mobNumb;  // "" takes the customer's Email
   bool isDelete = false;
 };

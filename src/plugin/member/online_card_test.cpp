@@ -206,6 +206,24 @@ TEST_F(OnlineCardTest, MissingMembersTakeDefaults) {
   }
 }
 
+TEST_F(OnlineCardTest, SaveOptListReplacesByKeyAndNeverByAnEmptyKey) {
+  Exec("insert into T_VipCardOptList(OptID,CardID,CardNo,OptType,AddAmount) "
+       "values('K1','CID1','V1',2,1)");
+  Exec("insert into T_VipCardOptList(OptID,CardID,CardNo,OptType,AddAmount) "
+       "values('','CID1','V1',2,2)");
+  Json::Value opts;
+  ASSERT_TRUE(CJsonHelper::ParseJsonData(
+      "[{\"dataKey\":\"K1\",\"optType\":1,\"money\":\"5\"},{\"optType\":1,\"money\":6},"
+      "{\"optType\":1,\"money\":7}]",
+      opts));
+  std::string msg;
+  ASSERT_TRUE(CVekDataCommon::SaveOptList(opts, "CID1", "V1", 1024, "C1", "甲", msg)) << msg;
+  EXPECT_EQ("2.0,5.0,6.0,7.0",
+            Row("select group_concat(AddAmount) from (select AddAmount from T_VipCardOptList "
+                "order by AddAmount)"));
+  EXPECT_EQ("1", Row("select count(1) from T_VipCardOptList where OptID=''"));
+}
+
 TEST_F(OnlineCardTest, ServiceRefusalsAndActivationMessages) {
   server_.PutCard(ServiceCard("V1", "CID1"));
   server_.PutCard(ServiceCard("V2", "CID2"));
