@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "customer/customer_records.h"
 #include "receivables/accounts.h"
 #include "receivables/receipt_save.h"
 #include "receivables/recv_common.h"
@@ -481,9 +482,8 @@ bool ModifyOpening(const std::string& custName, OpeningKind kind, double newValu
       custCode = q.getStringField("CustCode");
     }
     const double value = Round2(newValue);
-    Db().ExecDML(owed ? "Update T_Customer set InitAmount=? where CustName=? And CustType=1"
-                      : "Update T_Customer set InitBalAmount=? where CustName=? And CustType=1",
-                 {Money(value), custName});
+    if (!SetCustAmountField(owed ? "InitAmount" : "InitBalAmount", value, custName))
+      throw Refusal{"", "opening amount not stored"};
 
     // The system documents always add up to the opening value: book what the earlier ones
     // (if any) do not cover yet.

@@ -428,6 +428,18 @@ TEST_F(ReceiveTest, OpeningPrepaidIsAnOpeningDeposit) {
   EXPECT_DOUBLE_EQ(40, std::stod(deposits[0]["BalanceAmount"].asString()));
 }
 
+TEST_F(ReceiveTest, FaultAnywhereInModifyOpeningLeavesDatabase) {
+  for (auto kind : {CCustomerBLL::OpeningKind::kOwed, CCustomerBLL::OpeningKind::kPrepaid}) {
+    SweepFaults(
+        *db_,
+        [&] {
+          std::string msg;
+          return CCustomerBLL::ModifyOpening("张三", kind, 55, msg);
+        },
+        [] { VekClock::SetFixed("2024-03-05 10:15:00"); });
+  }
+}
+
 TEST_F(ReceiveTest, OpeningRefusedOnBranchMachine) {
   SetRuntime("_ISCLIENT", "1");
   std::string msg;
