@@ -10,9 +10,8 @@
 //   issue_fifo_x20              20 sale issues of random items drawing batches first in,
 //                               first out (batch tracking on), in a rolled-back transaction
 //   issue_hot_x20               the same on the hot item
-#include <benchmark/benchmark.h>
-
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -134,8 +133,8 @@ void LedgerIssues(benchmark::State& state, bool hot) {
     for (int i = 0; i < kIssuesPerBill; ++i) {
       const ItemKey k = hot ? ItemKey{kHotProd, kHotItem} : RandomItem(pick);
       const std::string key = "BENCH" + std::to_string(++n);
-      if (!db.ChangStock(key, k.prod, k.item, "销售出货", kBillCode, kDate, "", "", "", "", -3,
-                         25, 0, 0)) {
+      if (!db.ChangStock(key, k.prod, k.item, "销售出货", kBillCode, kDate, "", "", "", "", -3, 25,
+                         0, 0)) {
         state.SkipWithError("ChangStock failed");
         return;
       }
@@ -167,8 +166,8 @@ struct RawIssue {
       "INSERT INTO T_ProdStock(FileKey,ChangeDate,ChangeType,BillCode,ProdID,ProdItemID,"
       "OldStock,NewStock,Count,Price,PcPrice,Remark,RelFileKey,CreateDate) "
       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"};
-  SQLite::Statement itemCost{
-      *g_raw, "Update T_ProdItem set CostPrice=? where ProdID=? AND ProdItemID=? "};
+  SQLite::Statement itemCost{*g_raw,
+                             "Update T_ProdItem set CostPrice=? where ProdID=? AND ProdItemID=? "};
 
   void Run(const ItemKey& k, const std::string& key, double count, double price) {
     exists.reset();
@@ -314,10 +313,14 @@ int main(int argc, char** argv) {
   int hotRows = 20000;
   std::vector<char*> rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--shop") && i + 1 < argc) shop = argv[++i];
-    else if (!std::strcmp(argv[i], "--scale") && i + 1 < argc) scale = std::atof(argv[++i]);
-    else if (!std::strcmp(argv[i], "--hot") && i + 1 < argc) hotRows = std::atoi(argv[++i]);
-    else rest.push_back(argv[i]);
+    if (!std::strcmp(argv[i], "--shop") && i + 1 < argc)
+      shop = argv[++i];
+    else if (!std::strcmp(argv[i], "--scale") && i + 1 < argc)
+      scale = std::atof(argv[++i]);
+    else if (!std::strcmp(argv[i], "--hot") && i + 1 < argc)
+      hotRows = std::atoi(argv[++i]);
+    else
+      rest.push_back(argv[i]);
   }
 
   std::string pattern = (fs::temp_directory_path() / "vekstock-XXXXXX").string();

@@ -40,10 +40,8 @@ void LogError(const char* name, const std::string& what) {
 }
 
 bool IsResetKind(const std::string& kind) {
-  static const char* const kinds[] = {"初始库存", "自动同步", "手动调整", "库存盘盈",
-                                      "库存盘亏"};
-  return std::any_of(std::begin(kinds), std::end(kinds),
-                     [&](const char* k) { return kind == k; });
+  static const char* const kinds[] = {"初始库存", "自动同步", "手动调整", "库存盘盈", "库存盘亏"};
+  return std::any_of(std::begin(kinds), std::end(kinds), [&](const char* k) { return kind == k; });
 }
 
 bool BatchTracking(CDBAdapter& db) {
@@ -70,8 +68,8 @@ struct Batch {
 std::vector<Batch> ReadBatches(CDBAdapter& db, const char* sql, const DbParams& params) {
   std::vector<Batch> out;
   for (CDbQuery q = db.ExecQuery(sql, params); !q.eof(); q.nextRow())
-    out.push_back({q.getStringField(0), q.getFloatField(1), q.getFloatField(2),
-                   q.getFloatField(3)});
+    out.push_back(
+        {q.getStringField(0), q.getFloatField(1), q.getFloatField(2), q.getFloatField(3)});
   return out;
 }
 
@@ -121,8 +119,8 @@ double DrawBatches(CDBAdapter& db, const std::vector<Batch>& batches, const std:
       db.ExecDML(
           "INSERT INTO T_ProdStockPc(ProdID,ProdItemID,OutFileKey,InFileKey,SendCount,Price,"
           "CreateDate) VALUES (?,?,?,?,?,?,?)",
-          {prodID, prodItemID, outKey, t.batch->fileKey, Ledger(t.count),
-           Ledger(t.batch->price), now});
+          {prodID, prodItemID, outKey, t.batch->fileKey, Ledger(t.count), Ledger(t.batch->price),
+           now});
       db.ExecDML("Update T_ProdStock set SendCount=SendCount+(?) where FileKey=? ",
                  {Ledger(t.count), t.batch->fileKey});
     }
@@ -242,9 +240,9 @@ bool CDBAdapter::GetOutCostPrice(const std::string& prodID, const std::string& p
     const std::vector<Batch> batches = ReadBatches(*this, kOpenBatches, {prodID, prodItemID});
     if (batches.empty()) {
       pcPrice = GetRefInPrice(prodID, prodItemID);
-      price = QueryDouble(*this,
-                          "select InPrice from V_PRODLISTEX where ProdID=? AND ProdItemID=? ",
-                          {prodID, prodItemID});
+      price =
+          QueryDouble(*this, "select InPrice from V_PRODLISTEX where ProdID=? AND ProdItemID=? ",
+                      {prodID, prodItemID});
       return true;
     }
     double taken = 0, avgPrice = 0, avgPc = 0, refPrice = -1;
@@ -272,8 +270,7 @@ bool CDBAdapter::GetOutCostPrice(const std::string& prodID, const std::string& p
 // Batches
 
 double CDBAdapter::ConsumeBatches(const std::string& outFileKey, const std::string& prodID,
-                                  const std::string& prodItemID, double& avgPcPrice,
-                                  double count) {
+                                  const std::string& prodItemID, double& avgPcPrice, double count) {
   avgPcPrice = 0;
   if (outFileKey.empty() || prodID.empty() || !(count < 0)) return 0;
   return DrawBatches(*this, ReadBatches(*this, kOpenBatches, {prodID, prodItemID}), outFileKey,
@@ -310,9 +307,9 @@ bool CDBAdapter::UpdateBatchCostPrice(const std::string& prodID, const std::stri
         return true;
       }
     }
-    costPrice = QueryDouble(*this,
-                            "select CostPrice from V_PRODLISTEX where ProdID=? AND ProdItemID=? ",
-                            {prodID, prodItemID});
+    costPrice =
+        QueryDouble(*this, "select CostPrice from V_PRODLISTEX where ProdID=? AND ProdItemID=? ",
+                    {prodID, prodItemID});
     return true;
   } catch (const std::exception& e) {
     LogError("UpdateBatchCostPrice", e.what());
@@ -332,15 +329,13 @@ bool CDBAdapter::ChangStock(const std::string& fileKeyIn, const std::string& pro
   if (std::fabs(count) < kZero) return true;
   try {
     if (!prodID.empty() &&
-        QueryDouble(*this,
-                    "SELECT count(1) FROM V_PRODLISTEX WHERE ProdID=? AND ProdItemID=? ",
+        QueryDouble(*this, "SELECT count(1) FROM V_PRODLISTEX WHERE ProdID=? AND ProdItemID=? ",
                     {prodID, prodItemID}) <= 0) {
       Log("ChangStock(" + prodID + "," + prodItemID + "," + billCode + "," + remark +
           ") 保存库存变动时，货品不存在！");
       return false;
     }
-    if (QueryDouble(*this,
-                    "select count(1) from T_Prod where ProdID=? AND (TypeFlag&?)<>0 ",
+    if (QueryDouble(*this, "select count(1) from T_Prod where ProdID=? AND (TypeFlag&?)<>0 ",
                     {prodID, kNoStockFlags}) > 0)
       return true;
 
@@ -387,16 +382,16 @@ bool CDBAdapter::ChangStock(const std::string& fileKeyIn, const std::string& pro
             "OldStock,NewStock,Count,Price,PcPrice,Remark,RelFileKey,CreateDate,Warehouse) "
             "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
             {fileKey, changeDate, changeType, billCode, prodID, prodItemID, Ledger(oldStock),
-             Ledger(newStock), Ledger(count), Ledger(price), Ledger(pcPrice), remark,
-             relFileKey, now, warehouse});
+             Ledger(newStock), Ledger(count), Ledger(price), Ledger(pcPrice), remark, relFileKey,
+             now, warehouse});
       } else {
         ExecDML(
             "INSERT INTO T_ProdStock(FileKey,ChangeDate,ChangeType,BillCode,ProdID,ProdItemID,"
             "OldStock,NewStock,Count,Price,PcPrice,Remark,RelFileKey,CreateDate) "
             "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
             {fileKey, changeDate, changeType, billCode, prodID, prodItemID, Ledger(oldStock),
-             Ledger(newStock), Ledger(count), Ledger(price), Ledger(pcPrice), remark,
-             relFileKey, now});
+             Ledger(newStock), Ledger(count), Ledger(price), Ledger(pcPrice), remark, relFileKey,
+             now});
       }
     } catch (...) {
       Log("INSERT INTO PRODSTOCK ERROR BillCode=" + billCode + ",ProdID=" + prodID +
@@ -464,8 +459,8 @@ bool CDBAdapter::UpdateProdCost(const std::string& changeDate, const std::string
                                               "AND ChangeType=? AND ChangeDate >?",
                                               {prodID, changeType, changeDate}));
       // 0: the latest purchase cost; 2: later purchases were costed before this one.
-      InsertCost(*this, changeDate, changeType, billCode, prodID, prodItemID, inPrice, count,
-                 cost, later > 0 ? 2 : 0, remark);
+      InsertCost(*this, changeDate, changeType, billCode, prodID, prodItemID, inPrice, count, cost,
+                 later > 0 ? 2 : 0, remark);
     } catch (const std::exception& e) {
       Log("Update CostPrice  Error！BillCode=" + billCode + ", ProdID=" + prodID +
           ",ProdItem=" + prodItemID);
@@ -540,9 +535,9 @@ bool CDBAdapter::RefreshCostPrice(const std::string& prodID, const std::string& 
       }
       double cost = 0, in = 0;
       for (const auto& [part, num] : parts) {
-        CDbQuery q = ExecQuery(
-            "select CostPrice,InPrice from V_PRODLISTEX where ProdID=? AND ProdItemID=? ",
-            {part.first, part.second});
+        CDbQuery q =
+            ExecQuery("select CostPrice,InPrice from V_PRODLISTEX where ProdID=? AND ProdItemID=? ",
+                      {part.first, part.second});
         if (q.eof()) continue;  // a component that is no product any more adds nothing
         cost += q.getFloatField(0) * num;
         in += q.getFloatField(1) * num;

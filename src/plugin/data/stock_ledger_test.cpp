@@ -54,10 +54,9 @@ class StockLedgerTest : public VekTestHome {
 
   // What a caller does around ChangStock: the current stock moves first.
   bool Move(const std::string& key, const std::string& prod, const std::string& item,
-            const std::string& kind, const std::string& bill, const std::string& date,
-            double count, double price = 0, const std::string& warehouse = "",
-            const std::string& batch = "", const std::string& rel = "", double tax = 0,
-            double pc = 0) {
+            const std::string& kind, const std::string& bill, const std::string& date, double count,
+            double price = 0, const std::string& warehouse = "", const std::string& batch = "",
+            const std::string& rel = "", double tax = 0, double pc = 0) {
     // At the ledger's six decimals, so that stock and ledger sum compare exactly.
     db_->ExecDML("update T_Prod set CurStock=CurStock+(?) where ProdID=?", {Ledger(count), prod});
     if (!item.empty())
@@ -86,8 +85,8 @@ class StockLedgerTest : public VekTestHome {
              "ProdItemID=? AND NewStock>0 order by ChangeDate,ID",
              {prod, item});
          !q.eof(); q.nextRow())
-      out.push_back({q.getStringField(0), q.getFloatField(1), q.getFloatField(2),
-                     q.getIntField(3)});
+      out.push_back(
+          {q.getStringField(0), q.getFloatField(1), q.getFloatField(2), q.getIntField(3)});
     return out;
   }
   std::vector<DrawRow> Draws(const std::string& outKey) {
@@ -97,8 +96,8 @@ class StockLedgerTest : public VekTestHome {
              "order by ID",
              {outKey});
          !q.eof(); q.nextRow())
-      out.push_back({q.getStringField(0), q.getFloatField(1), q.getFloatField(2),
-                     q.getFloatField(3)});
+      out.push_back(
+          {q.getStringField(0), q.getFloatField(1), q.getFloatField(2), q.getFloatField(3)});
     return out;
   }
 };
@@ -135,8 +134,8 @@ TEST_F(StockLedgerTest, WritesNothingForNoQuantityOrProductsWithoutStock) {
   struct {
     const char* prod;
     double count;
-  } cases[] = {{"P1", 0}, {"P1", 5e-8}, {"P1", -9e-8}, {"S256", 3},   {"S512", -3},
-               {"S1024", 1}, {"S8192", 2}, {"S16384", -1}};
+  } cases[] = {{"P1", 0},    {"P1", 5e-8}, {"P1", -9e-8}, {"S256", 3},
+               {"S512", -3}, {"S1024", 1}, {"S8192", 2},  {"S16384", -1}};
   for (auto& c : cases) {
     EXPECT_TRUE(db_->ChangStock("", c.prod, "", "销售出货", "XSD1", "2024-03-05", "", "", "", "",
                                 c.count, 1, 0, 0))
@@ -150,16 +149,16 @@ TEST_F(StockLedgerTest, RefusesProductMissingFromTheProductList) {
   EXPECT_FALSE(db_->ChangStock("", "P9", "", "采购进货", "JHD1", "2024-03-05", "备注", "", "", "",
                                3, 1, 0, 0));
   // A product with items moves by item, never as a whole.
-  EXPECT_FALSE(db_->ChangStock("", "P2", "", "采购进货", "JHD1", "2024-03-05", "", "", "", "", 3,
-                               1, 0, 0));
+  EXPECT_FALSE(
+      db_->ChangStock("", "P2", "", "采购进货", "JHD1", "2024-03-05", "", "", "", "", 3, 1, 0, 0));
   EXPECT_EQ(0, Count("select count(*) from T_ProdStock"));
   EXPECT_EQ(1, LogCount("ChangStock(P9,,JHD1,备注) 保存库存变动时，货品不存在！"));
 }
 
 TEST_F(StockLedgerTest, RowCarriesTheMovement) {
   SetRuntime("_MOBDATASTATUS", "1");
-  ASSERT_TRUE(Move("K1", "P2", "P2-A", "采购进货", "JHD001", "2024-03-01 09:30:00", 4, 12.5,
-                   "仓库A"));
+  ASSERT_TRUE(
+      Move("K1", "P2", "P2-A", "采购进货", "JHD001", "2024-03-01 09:30:00", 4, 12.5, "仓库A"));
   ASSERT_TRUE(Move("", "P2", "P2-A", "销售出货", "XSD001", "2024-03-02", -1.25, 30, "仓库A"));
   ASSERT_TRUE(Move("K3", "P2", "P2-A", "销售出货", "XSD002", "2024-03-02", -1, 30));
   CDbQuery q = db_->ExecQuery("select * from T_ProdStock order by ID");
@@ -190,16 +189,17 @@ TEST_F(StockLedgerTest, RowCarriesTheMovement) {
 }
 
 TEST_F(StockLedgerTest, PurchaseBatchCost) {
-  db_->ExecDML("insert into T_PurchaseList(ProdCode,ProdItemID,BillDate,TaxRate) "
-               "values('P1','','2024-01-01',0.05),('P1','','2024-02-01',0.13)");
+  db_->ExecDML(
+      "insert into T_PurchaseList(ProdCode,ProdItemID,BillDate,TaxRate) "
+      "values('P1','','2024-01-01',0.05),('P1','','2024-02-01',0.13)");
   struct {
     double price, tax, pc, expected;
   } cases[] = {{10, 0, 8, 8}, {10, 0.06, 0, 10.6}, {10, 0, 0, 11.3}, {10, 0, -1, 11.3}};
   int n = 0;
   for (auto& c : cases) {
     const std::string key = "K" + std::to_string(++n);
-    ASSERT_TRUE(Move(key, "P1", "", "采购进货", "JHD1", "2024-03-01", 2, c.price, "", "", "",
-                     c.tax, c.pc));
+    ASSERT_TRUE(
+        Move(key, "P1", "", "采购进货", "JHD1", "2024-03-01", 2, c.price, "", "", "", c.tax, c.pc));
     EXPECT_NEAR(c.expected, RowField(key, "PcPrice"), 1e-9) << key;
     EXPECT_DOUBLE_EQ(2, RowField(key, "NewStock"));
   }
@@ -317,10 +317,10 @@ TEST_F(StockLedgerTest, ResetClosesEveryBatchAndOpensOneOfTheCurrentStock) {
     SCOPED_TRACE(kind);
     db_->ExecDML("delete from T_ProdStock");
     db_->ExecDML("update T_ProdItem set CurStock=0");
-    ASSERT_TRUE(Move("B1", "P2", "P2-B", "采购进货", "JHD1", "2024-03-01", 5, 10, "", "", "", 0,
-                     9));
-    ASSERT_TRUE(Move("B2", "P2", "P2-B", "采购进货", "JHD2", "2024-03-02", 5, 12, "", "", "", 0,
-                     11));
+    ASSERT_TRUE(
+        Move("B1", "P2", "P2-B", "采购进货", "JHD1", "2024-03-01", 5, 10, "", "", "", 0, 9));
+    ASSERT_TRUE(
+        Move("B2", "P2", "P2-B", "采购进货", "JHD2", "2024-03-02", 5, 12, "", "", "", 0, 11));
     ASSERT_TRUE(Move("S1", "P2", "P2-B", "销售出货", "XSD1", "2024-03-02", -2, 50));
     const double delta = std::string(kind) == "库存盘亏" ? -3 : 3;
     ASSERT_TRUE(Move("R", "P2", "P2-B", kind, "", "2024-03-03", delta, 1, "", "", "", 0, 1));
@@ -340,9 +340,9 @@ TEST_F(StockLedgerTest, ResetClosesEveryBatchAndOpensOneOfTheCurrentStock) {
 TEST_F(StockLedgerTest, OldStockCountsEarlierBillsOfTheSameKindOnly) {
   const char* rows[][4] = {
       // bill, date, count, warehouse
-      {"JHD001", "2024-03-01", "10", ""},    {"XSD001", "2024-03-01", "-1", ""},
-      {"XSD003", "2024-03-01", "-2", ""},    {"TZD001", "2024-03-02", "4", ""},
-      {"XSD002", "2024-03-03", "-8", ""},    {"JHD002", "2024-03-02", "20", "仓库A"},
+      {"JHD001", "2024-03-01", "10", ""},         {"XSD001", "2024-03-01", "-1", ""},
+      {"XSD003", "2024-03-01", "-2", ""},         {"TZD001", "2024-03-02", "4", ""},
+      {"XSD002", "2024-03-03", "-8", ""},         {"JHD002", "2024-03-02", "20", "仓库A"},
       {"JHD003", "2024-03-02", "16", "默认仓库"}, {"XSD004", "2024-03-09", "-32", ""}};
   for (auto& r : rows)
     db_->ExecDML(
@@ -355,9 +355,9 @@ TEST_F(StockLedgerTest, OldStockCountsEarlierBillsOfTheSameKindOnly) {
     const char* bill;
     double expected;
   } cases[] = {
-      {"", "2024-03-03", "XSD002", 10 - 1 + 4 + 16},      // XSD003 and later dates left out
+      {"", "2024-03-03", "XSD002", 10 - 1 + 4 + 16},          // XSD003 and later dates left out
       {"默认仓库", "2024-03-03", "XSD002", 10 - 1 + 4 + 16},  // the same warehouse
-      {"", "2024-03-03", "JHD002", 10 - 1 - 2 + 4 - 8},  // JHD003 is a later purchase
+      {"", "2024-03-03", "JHD002", 10 - 1 - 2 + 4 - 8},       // JHD003 is a later purchase
       {"", "2024-03-03", "TZD009", 10 - 1 - 2 + 4 - 8 + 16},
       {"", "2024-03-03", "XSD", 10 - 1 - 2 + 4 - 8 + 16},  // too short to be a bill code
       {"", "", "", 10 - 1 - 2 + 4 - 8 + 16 - 32},
@@ -395,8 +395,9 @@ TEST_F(StockLedgerTest, PriceLookUps) {
   EXPECT_DOUBLE_EQ(12, db_->GetLastInPrice("P1", ""));
   EXPECT_DOUBLE_EQ(13, db_->GetLastInPcPrice("P1", ""));
 
-  db_->ExecDML("insert into T_PurchaseList(ProdCode,ProdItemID,BillDate,TaxRate) values"
-               "('P1','','2024-03-01',0.13),('P1','','2024-03-01',0.17),('P1','','2024-02-01',0.3)");
+  db_->ExecDML(
+      "insert into T_PurchaseList(ProdCode,ProdItemID,BillDate,TaxRate) values"
+      "('P1','','2024-03-01',0.13),('P1','','2024-03-01',0.17),('P1','','2024-02-01',0.3)");
   EXPECT_DOUBLE_EQ(0.17, db_->GetLastTaxRate("P1", ""));
   EXPECT_DOUBLE_EQ(0, db_->GetLastTaxRate("P2", "P2-A"));
 }
@@ -436,10 +437,12 @@ TEST_F(StockLedgerTest, PurchaseCostIsTheMovingAverage) {
   db_->ExecDML(
       "insert into T_ProdStock(ProdID,ProdItemID,ChangeDate,Count) values"
       "('P2','P2-A','2024-03-01',10),('P2','P2-A','2024-03-02',6),('P2','P2-A','2024-03-09',50)");
-  db_->ExecDML("insert into T_ProdCost(ProdID,ProdItemID,ChangeDate,ChangeType,Price) values"
-               "('P2','P2-A','2024-03-01','采购进货',10),('P2','P2-A','2024-03-08','采购进货',99)");
+  db_->ExecDML(
+      "insert into T_ProdCost(ProdID,ProdItemID,ChangeDate,ChangeType,Price) values"
+      "('P2','P2-A','2024-03-01','采购进货',10),('P2','P2-A','2024-03-08','采购进货',99)");
   // Stock 10 before the receipt of 6 at 14: (10*10 + 6*14) / 16.
-  ASSERT_TRUE(db_->UpdateProdCost("2024-03-02", "采购进货", "JHD1", "P2", "P2-A", 6, 14, 1, "进货"));
+  ASSERT_TRUE(
+      db_->UpdateProdCost("2024-03-02", "采购进货", "JHD1", "P2", "P2-A", 6, 14, 1, "进货"));
   CDbQuery q = db_->ExecQuery("select * from T_ProdCost order by ID desc limit 1");
   EXPECT_DOUBLE_EQ(11.5, q.getFloatField("Price"));
   EXPECT_DOUBLE_EQ(14, q.getFloatField("InPrice"));
@@ -471,8 +474,9 @@ TEST_F(StockLedgerTest, DirectCostReplacesTheSameDaysRow) {
 
 TEST_F(StockLedgerTest, ComponentCostChangeRecomputesWhatIsBuiltFromIt) {
   AddProduct("KIT", {"KIT-1"}, 0, 0, 0, 0);
-  db_->ExecDML("insert into T_ProdBOM(MainProdID,MainProdItemID,RelProdID,RelProdItemID,NumCount)"
-               " values('KIT','KIT-1','P1','',2),('KIT','KIT-1','P2','P2-A',3)");
+  db_->ExecDML(
+      "insert into T_ProdBOM(MainProdID,MainProdItemID,RelProdID,RelProdItemID,NumCount)"
+      " values('KIT','KIT-1','P1','',2),('KIT','KIT-1','P2','P2-A',3)");
   db_->ExecDML("update T_ProdItem set InPrice=21 where ProdItemID='P2-A'");
 
   ASSERT_TRUE(db_->UpdateProdCost("2024-03-05", "手动调整", "", "P1", "", 0, 6, 1, ""));
@@ -481,8 +485,10 @@ TEST_F(StockLedgerTest, ComponentCostChangeRecomputesWhatIsBuiltFromIt) {
 
   SetRuntime("_COMPRODCOST", "1");
   ASSERT_TRUE(db_->UpdateProdCost("2024-03-05", "手动调整", "", "P1", "", 0, 7, 1, ""));
-  EXPECT_DOUBLE_EQ(2 * 7 + 3 * 20, Field("select CostPrice from T_ProdItem where ProdItemID='KIT-1'"));
-  EXPECT_DOUBLE_EQ(2 * 10 + 3 * 21, Field("select InPrice from T_ProdItem where ProdItemID='KIT-1'"));
+  EXPECT_DOUBLE_EQ(2 * 7 + 3 * 20,
+                   Field("select CostPrice from T_ProdItem where ProdItemID='KIT-1'"));
+  EXPECT_DOUBLE_EQ(2 * 10 + 3 * 21,
+                   Field("select InPrice from T_ProdItem where ProdItemID='KIT-1'"));
   EXPECT_DOUBLE_EQ(2 * 7 + 3 * 20, Field("select CostPrice from T_Prod where ProdID='KIT'"));
   CDbQuery q = db_->ExecQuery("select * from T_ProdCost where ProdID='KIT'");
   ASSERT_FALSE(q.eof());
@@ -496,8 +502,9 @@ TEST_F(StockLedgerTest, ComponentCostChangeRecomputesWhatIsBuiltFromIt) {
 }
 
 TEST_F(StockLedgerTest, MultiUnitPricesFollowTheBasePrice) {
-  db_->ExecDML("insert into T_MultiUnit(ProdID,UnitID,ExRate) values('P1','箱',12),('P1','包',6),"
-               "('P2','箱',10)");
+  db_->ExecDML(
+      "insert into T_MultiUnit(ProdID,UnitID,ExRate) values('P1','箱',12),('P1','包',6),"
+      "('P2','箱',10)");
   struct {
     const char* kind;
     const char* column;
@@ -514,9 +521,10 @@ TEST_F(StockLedgerTest, MultiUnitPricesFollowTheBasePrice) {
 
 TEST_F(StockLedgerTest, RecountRebuildsCurrentStockFromTheLedger) {
   AddProduct("S1", {}, 16, 1, 0, 0);
-  db_->ExecDML("insert into T_ProdStock(ProdID,ProdItemID,Count,Warehouse) values"
-               "('P2','P2-A',5,''),('P2','P2-A',-1.5,'仓库A'),('P2','P2-B',2,''),"
-               "('P1','',4,''),('S1','',9,'')");
+  db_->ExecDML(
+      "insert into T_ProdStock(ProdID,ProdItemID,Count,Warehouse) values"
+      "('P2','P2-A',5,''),('P2','P2-A',-1.5,'仓库A'),('P2','P2-B',2,''),"
+      "('P1','',4,''),('S1','',9,'')");
   db_->ExecDML("update T_Prod set CurStock=100");
   db_->ExecDML("update T_ProdItem set CurStock=100");
   ASSERT_TRUE(db_->RecountStock({"P1", "P2", "S1", "P2"}, {"P2-A"}, 16));
@@ -532,8 +540,7 @@ TEST_F(StockLedgerTest, RecountRebuildsCurrentStockFromTheLedger) {
 // ---------------------------------------------------------------------------------------
 // Invariants over random movements
 
-class StockLedgerRandomTest : public StockLedgerTest,
-                              public ::testing::WithParamInterface<bool> {};
+class StockLedgerRandomTest : public StockLedgerTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(StockLedgerRandomTest, StockIsTheLedgerSumAndBatchesNeverGoNegative) {
   const bool negativeAllowed = GetParam();
@@ -626,8 +633,7 @@ TEST_P(StockLedgerRandomTest, StockIsTheLedgerSumAndBatchesNeverGoNegative) {
         for (size_t i = 0; i < draws.size(); ++i) {
           EXPECT_EQ(openBefore[i].fileKey, draws[i].inFileKey);
           if (i + 1 < draws.size()) {
-            EXPECT_NEAR(openBefore[i].newStock - openBefore[i].sendCount, draws[i].sendCount,
-                        1e-6);
+            EXPECT_NEAR(openBefore[i].newStock - openBefore[i].sendCount, draws[i].sendCount, 1e-6);
           }
         }
       } else {
@@ -637,9 +643,9 @@ TEST_P(StockLedgerRandomTest, StockIsTheLedgerSumAndBatchesNeverGoNegative) {
 
     // Current stock is the ledger sum, for every item and product.
     for (const Item& i : items) {
-      const double sum = Field(
-          "select ifnull(sum(Count),0) from T_ProdStock where ProdID=? AND ProdItemID=?",
-          {i.prod, i.item});
+      const double sum =
+          Field("select ifnull(sum(Count),0) from T_ProdStock where ProdID=? AND ProdItemID=?",
+                {i.prod, i.item});
       EXPECT_NEAR(sum, db_->GetCurStock(i.prod, i.item), 1e-6) << i.prod << i.item;
     }
     for (const char* p : {"P1", "P2"})
@@ -686,8 +692,8 @@ TEST_F(StockLedgerTest, FaultAtAnyStatementLeavesTheDatabaseAsItWas) {
   ASSERT_TRUE(Move("B2", "P2", "P2-A", "采购进货", "JHD2", "2024-03-01", 2, 12));
   ASSERT_TRUE(Move("B3", "P2", "P2-A", "采购进货", "JHD3", "2024-03-02", 5, 14));
   auto issue = [&] {
-    return db_->ChangStock("OUT", "P2", "P2-A", "调拨出库", "DBD1", "2024-03-03", "", "仓库A",
-                           "R1", "", -5, 0, 0, 0);
+    return db_->ChangStock("OUT", "P2", "P2-A", "调拨出库", "DBD1", "2024-03-03", "", "仓库A", "R1",
+                           "", -5, 0, 0, 0);
   };
   const std::string before = DumpDatabase(*db_);
   std::string clean;
@@ -740,8 +746,9 @@ TEST_F(StockLedgerTest, LookUpsAreServedByIndexes) {
   SetRuntime("_COMPRODCOST", "1");
   SetRuntime("_MOBDATASTATUS", "1");
   AddProduct("KIT", {"KIT-1"}, 0, 0, 0, 0);
-  db_->ExecDML("insert into T_ProdBOM(MainProdID,MainProdItemID,RelProdID,RelProdItemID) "
-               "values('KIT','KIT-1','P2','P2-A')");
+  db_->ExecDML(
+      "insert into T_ProdBOM(MainProdID,MainProdItemID,RelProdID,RelProdItemID) "
+      "values('KIT','KIT-1','P2','P2-A')");
   std::set<std::string> texts;
   sqlite3_trace_v2(db_->Db().getHandle(), SQLITE_TRACE_STMT, CollectStatement, &texts);
   ASSERT_TRUE(Move("B1", "P2", "P2-A", "采购进货", "JHD1", "2024-03-01", 5, 10));
