@@ -6,10 +6,8 @@
 namespace vek_recv {
 
 Json::Value ReadRows(const std::string& sql, const DbParams& params) {
-  Json::Value rows(Json::arrayValue);
-  for (CDbQuery q = Db().ExecQuery(sql, params); !q.eof(); q.nextRow())
-    rows.append(CJsonHelper::Query2JsonVal(q.Statement()));
-  return rows;
+  CDbQuery q = Db().ExecQuery(sql, params);
+  return CJsonHelper::Query2JsonArray(q.Statement());
 }
 
 }  // namespace vek_recv
