@@ -493,8 +493,7 @@ std::optional<CDbQuery> CCustomerBLL::GetCustList(const std::string& filter,
     return std::nullopt;
   }
   const std::string order = CUtil::GetVekClientINIVal("SYSCONFIG", "CUSTORDER", "0");
-  // The customer's own UpdateDate: T_User has one too.
-  const char* orderBy = order == "1"   ? " Order by a.UpdateDate desc,SearchCode asc"
+  const char* orderBy = order == "1"   ? " Order by UpdateDate desc,SearchCode asc"
                         : order == "2" ? " Order by TotalCurAmount desc,SearchCode asc"
                                        : " Order by SearchCode asc";
   return Query("GetCustList",
