@@ -1,8 +1,11 @@
 #include "sync/change_files.h"
 
 #include <cctype>
+#include <stdexcept>
 
+#include "data/bill_extend.h"
 #include "sync/sync_common.h"
+#include "vekcommon/json_helper.h"
 #include "vekcommon/util.h"
 
 using namespace vek_sync;
@@ -154,9 +157,13 @@ bool WriteGiven(const char* writer, const char* dataType, const OrderedJson& dat
 }
 
 // The members every bill document shares: extension fields and the bill's receipts.
-void AddBillExtras(OrderedJson& data, const std::string& billCode) {
-  data.Object("BillExtend",
-              RowOrEmpty("select * from T_BillExtend where BillID=? limit 1;", {billCode}));
+// billType names the kind of bill in the extension-field settings ("销售单", ...): the
+// file carries the bill's whole extension document (Text, Date and Fee, with currency).
+void AddBillExtras(OrderedJson& data, const std::string& billCode, const char* billType) {
+  Json::Value doc;
+  if (!CVekDataCommon::GetBillExtendDoc(billType, billCode, doc))
+    throw std::runtime_error("GetBillExtendDoc " + billCode);
+  data.Raw("BillExtend", CJsonHelper::JsonValue2CString(doc));
   data.Array(
       "BillListExtend",
       ReadRows("select * from T_BillListExtend where BillID=? order by BillItemID;", {billCode}));
@@ -387,7 +394,7 @@ bool MakeCustGlass(const std::string& fileKey) {
 
 bool MakeSaleFile(const std::string& billCode, bool isNew) {
   return WriteBill(kSaleBill, billCode, [&](OrderedJson& data) {
-    AddBillExtras(data, billCode);
+    AddBillExtras(data, billCode, "销售单");
     data.Object("SaleTable",
                 RowOrEmpty("select * from T_SaleTable where BillCode=? limit 1;", {billCode}));
     data.Text("IsNew", isNew ? "1" : "0");
@@ -399,7 +406,8 @@ bool MakeDelSaleFile(const std::string& billCode) {
 }
 
 bool MakeSaleOrderFile(const std::string& billCode) {
-  return WriteBill(kSaleOrder, billCode, [&](OrderedJson& data) { AddBillExtras(data, billCode); });
+  return WriteBill(kSaleOrder, billCode,
+                   [&](OrderedJson& data) { AddBillExtras(data, billCode, "销售订单"); });
 }
 
 bool MakeDelSaleOrderFile(const std::string& billCode) {

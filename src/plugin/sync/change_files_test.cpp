@@ -150,7 +150,7 @@ std::vector<WriterCase> Cases() {
         {"insert into T_SaleList(SaleBillCode,SaleCode,SaleItemID,SaleShowUnitCode) "
          "values(?,?,?,?)",
          {"XS1", "P1", "I1", "U2"}},
-        {"insert into T_BillExtend(BillID,Text5) values(?,?)", {"XS1", "仓库A"}},
+        {"insert into T_BillExtend(BillID,Text1) values(?,?)", {"XS1", "张三"}},
         {"insert into T_BillListExtend(BillListExID,BillID,BillItemID,SKUVal0) values(?,?,?,?)",
          {"BL1", "XS1", 1, "红"}},
         {"insert into T_Receipts(RecCode,BillCode,AccountName,RecAmount,AccountID,BalanceAmount)"
@@ -163,7 +163,9 @@ std::vector<WriterCase> Cases() {
        "",
        {{"BillData.BillAmount", "100.5"},
         {"BillList.0.ShowUnitName", "箱"},
-        {"BillExtend.Text5", "仓库A"},
+        {"BillExtend.Text.0.FieldKey", "Text1"},
+        {"BillExtend.Text.0.Value", "张三"},
+        {"BillExtend.Text.6.FieldKey", "ExRate"},  // the currency closes a sale bill's texts
         {"BillListExtend.0.SKUVal0", "红"},
         {"RecData.0.AccountName", "现金"},
         {"RecData.0.AccountID", "1"},

@@ -65,6 +65,12 @@ OrderedJson& OrderedJson::Object(const std::string& key, const OrderedJson& valu
   return *this;
 }
 
+OrderedJson& OrderedJson::Raw(const std::string& key, const std::string& json) {
+  Key(key);
+  body_ += json;
+  return *this;
+}
+
 OrderedJson& OrderedJson::Array(const std::string& key, const std::vector<OrderedJson>& items) {
   Key(key);
   body_ += '[';

@@ -16,6 +16,8 @@ class OrderedJson {
   OrderedJson& Text(const std::string& key, const std::string& value);
   OrderedJson& Object(const std::string& key, const OrderedJson& value);
   OrderedJson& Array(const std::string& key, const std::vector<OrderedJson>& items);
+  // A member whose value is JSON printed elsewhere (a document another area builds).
+  OrderedJson& Raw(const std::string& key, const std::string& json);
   // Appends the members of another object after this one's.
   OrderedJson& Merge(const OrderedJson& other);
 
