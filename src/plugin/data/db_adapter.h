@@ -313,7 +313,8 @@ class CDBAdapter {
   // the cost before changeDate over the stock before the receipt and the received
   // count at inPrice (else inPrice); Status 0, or 2 when later purchase rows exist. Any
   // other kind sets the cost directly: the row of the same kind and date is replaced, Status
-  // 1, Price = inPrice. Then RefreshCostPrice. Failures also log "Update CostPrice  Error！
+  // 1, Price = inPrice. Then RefreshCostPrice. An empty prodID does nothing (true).
+  // Failures also log "Update CostPrice  Error！
   // BillCode=%s, ProdID=%s,ProdItem=%s" (purchases) or "INSERT PRODCost ERR" and "%s Chane
   // Error ！ ProdID=%s,ProdItem=%s".
   bool UpdateProdCost(const std::string& changeDate, const std::string& changeType,
@@ -324,7 +325,8 @@ class CDBAdapter {
   // Price (nothing is written when it has no history). With the run-time value
   // _COMPRODCOST "1", every product built from the item (T_ProdBOM) then gets CostPrice and
   // InPrice = the sums of its components' CostPrice / InPrice times NumCount, recorded in
-  // the history with the remark "配件成本变动".
+  // the history (dated today, ChangeType and Remark "配件成本变动", Status 1). Only the
+  // products built directly from the item are recomputed. An empty prodID does nothing.
   bool RefreshCostPrice(const std::string& prodID, const std::string& prodItemID);
   // Unit prices of the product's further units (T_MultiUnit) = price * ExRate, for the kind
   // "零售价" (SalePrice), "批发价" (WholeSalePrice) or "进货价" (InPrice). False for
