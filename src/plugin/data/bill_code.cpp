@@ -135,15 +135,17 @@ std::string CDBAdapter::GetNewBillCode(int billType, const std::string& billDate
       // advances the counter and draws again; the regenerated code keeps the caller's form.
       if (info.table) {
         const std::string table = info.table;
-        if (ExecForScalarInt("select count(1) from " + table + " where " + info.column +
-                                 " = ?;",
-                             {code}) > 0) {
+        // A failed check must not hand out a code that may be in use: these reads throw.
+        auto count = [this](const std::string& sql, const std::string& value) {
+          CDbQuery q = ExecQuery(sql, {value});
+          return q.eof() ? 0 : q.getIntField(0);
+        };
+        if (count("select count(1) from " + table + " where " + info.column + " = ?;", code) > 0) {
           IncreaseBillCode(billType, billDate, forceBranch);
           continue;
         }
         if (isClient && info.branchCheck &&
-            ExecForScalarInt("select count(1) from " + table + " where ClientBillCode = ?;",
-                             {code}) > 0) {
+            count("select count(1) from " + table + " where ClientBillCode = ?;", code) > 0) {
           IncreaseBillCode(billType, billDate, forceBranch);
           continue;
         }

@@ -144,6 +144,8 @@ void MustSaveLine(const ReceiptLineRow& row) {
   if (SaveReceiptLine(row) <= 0) throw Refusal{"", "receipt line not written"};
 }
 
+}  // namespace
+
 // Draws `amount` from the customer's deposits, oldest first: one line under each deposit's
 // header records what this receipt took from it. Returns what no deposit could cover.
 double DrawOnDeposits(const std::string& custCode, const std::string& custName, double amount,
@@ -194,6 +196,8 @@ double DrawOnDeposits(const std::string& custCode, const std::string& custName, 
   }
   return rest;
 }
+
+namespace {
 
 void QueueReceiptFiles(const std::string& recCode, const std::string& custCode) {
   if (!WritesChangeFiles()) return;

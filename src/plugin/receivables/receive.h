@@ -13,6 +13,7 @@
 
 #include <json/json.h>
 
+#include <cstdint>
 #include <string>
 
 namespace CCustomerBLL {
@@ -61,5 +62,13 @@ enum class OpeningKind { kOwed, kPrepaid };
 // "分机不允许修改期初数据！"; other failures "保存失败！".
 bool ModifyOpening(const std::string& custName, OpeningKind kind, double newValue,
                    std::string& msg);
+
+// Draws amount from the customer's deposits for the receipt (mainId, recCode), oldest
+// deposit first: one type-19 line under each deposit's header (BalanceAmount = -taken,
+// BillID/BillCode = the receipt). Returns what no deposit could cover. Runs in the
+// caller's transaction; throws when a statement fails. The sale bill save uses it for the
+// part of a sale paid from the balance.
+double DrawOnDeposits(const std::string& custCode, const std::string& custName, double amount,
+                      int64_t mainId, const std::string& recCode, const std::string& recDate);
 
 }  // namespace CCustomerBLL

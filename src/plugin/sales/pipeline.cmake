@@ -1,0 +1,9 @@
+# Sales documents: the sale bill save and delete pipeline, with the delivery recomputation
+# of sale orders it calls.
+list(APPEND VEK_PLUGIN_SOURCES
+  sales/sale_bill.cpp
+  sales/sale_order_delivery.cpp
+)
+
+list(APPEND VEK_PLUGIN_TESTS sales_sale_bill_test)
+set(sales_sale_bill_test_SOURCES sales/sale_bill_test.cpp)

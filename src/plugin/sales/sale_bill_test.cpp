@@ -1,0 +1,434 @@
+#include "sales/sale_bill.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "member/card_ledger.h"
+#include "receivables/receive.h"
+#include "sales/sale_order_delivery.h"
+#include "testing/test_home.h"
+#include "vekcommon/util.h"
+
+using namespace CCustomerBLL;
+
+namespace {
+
+constexpr const char* kCust = "张三";
+constexpr const char* kCode = "XSD-T-001";
+
+SaleBillLine Line(const std::string& prod, const std::string& item, double count, double price,
+                  double deduct = 0) {
+  SaleBillLine l;
+  l.saleCode = prod;
+  l.saleItemId = item;
+  l.saleContent = "货品" + prod;
+  l.saleCount = l.saleShowCount = count;
+  l.salePrice = l.saleShowPrice = l.saleDiscountPrice = price;
+  l.saleAmount = count * price;
+  l.deductCount = deduct;
+  l.saleDate = "2024-03-05";
+  return l;
+}
+
+// A bill: lines, copies, amount received and the part of it paid from the balance.
+struct Bill {
+  std::vector<SaleBillLine> lines;
+  int copies = 1;
+  double get = 0, bal = 0;
+  bool card = false;  // the first line takes 20 from the customer's stored-value card
+};
+
+}  // namespace
+
+class SaleBillTest : public VekTestHome {
+ protected:
+  void SetUp() override {
+    VekTestHome::SetUp();
+    SetRuntime("_CURUSERNAME", "admin");
+    SetRuntime("_CURUSERID", "1");
+    SetRuntime("MACHNO", "M01");
+    db_->SetSysSetting("USEPICI", "1");  // batches drawn first in, first out
+    AddProduct("P1", "", 8);
+    AddProduct("P2", "P2-A", 5);
+    AddProduct("P2", "P2-B", 6);
+    AddProduct("P3", "", 2);
+    Receive("P1", "", 50, 4, "2024-01-01");
+    Receive("P1", "", 30, 5, "2024-02-01");
+    Receive("P2", "P2-A", 40, 3, "2024-01-01");
+    Receive("P2", "P2-B", 40, 3, "2024-01-01");
+    Receive("P3", "", 10, 1, "2024-01-01");
+    // The customer with a prepaid balance of 100 and a stored-value card of 500.
+    std::string msg;
+    DbTransaction tx(*db_);
+    ASSERT_TRUE(CreateCustomerThenDeposit(msg)) << msg;
+    tx.Commit();
+  }
+
+  bool CreateCustomerThenDeposit(std::string& msg) {
+    // ReceiveDeposit needs the customer: a bill that books no money creates it.
+    SaleBillSaveInput in;
+    in.header.billCode = "XSD-SEED";
+    in.header.billType = -1;
+    in.header.companyName = kCust;
+    in.header.billDate = "2024-03-01";
+    int64_t id = 0;
+    std::string code;
+    if (!SaveSaleBill(in, id, code, msg)) return false;
+    if (!DeleteSaleBill(id, true, msg)) return false;
+    if (!ReceiveDeposit(kCust, 100, 0, "", "2024-03-01", "", msg)) return false;
+    const std::string custCode = CustCode();
+    db_->ExecDML(
+        "insert into T_VipCard(CardID,CardNo,CustCode,CustName,CardName,CardType,Status,"
+        "EndDate) values('CARD1','V001',?,?,'充值卡',1024,1,'2099-12-31')",
+        {custCode, std::string(kCust)});
+    Json::Value extra(Json::objectValue);
+    extra["AddAmount"] = "500";
+    return CVekDataCommon::SaveVipCardOpt("ISSUE1", custCode, "CARD1", CVekDataCommon::kVipOptRecharge,
+                                          "2024-03-01", 500, 0, 500, 1, extra);
+  }
+
+  std::string CustCode() {
+    return db_->ExecForScalarStr("select CustCode from T_Customer where CustName=?",
+                                 {std::string(kCust)});
+  }
+
+  void AddProduct(const std::string& prod, const std::string& item, double cost) {
+    if (db_->ExecForScalarInt("select count(1) from T_Prod where ProdID=?", {prod}) == 0)
+      db_->ExecDML(
+          "insert into T_Prod(ProdID,ProdCode,ProdName,CostPrice,InPrice) values(?,?,?,?,?)",
+          {prod, prod, "货品" + prod, cost, cost});
+    if (!item.empty())
+      db_->ExecDML(
+          "insert into T_ProdItem(ProdID,ProdItemID,ProdItemCode,CostPrice,InPrice) "
+          "values(?,?,?,?,?)",
+          {prod, item, item, cost, cost});
+  }
+
+  void Receive(const std::string& prod, const std::string& item, double count, double price,
+               const std::string& date) {
+    db_->ExecDML("update T_Prod set CurStock=CurStock+? where ProdID=?", {count, prod});
+    if (!item.empty())
+      db_->ExecDML("update T_ProdItem set CurStock=CurStock+? where ProdItemID=?", {count, item});
+    ASSERT_TRUE(db_->ChangStock("", prod, item, "采购进货", "JHD" + date, date, "", "", "", "",
+                                count, price, 0, price));
+  }
+
+  SaleBillSaveInput Input(const Bill& b, int64_t saleId = 0, const std::string& code = kCode) {
+    SaleBillSaveInput in;
+    in.saleId = saleId;
+    in.header.billCode = code;
+    in.header.billDate = "2024-03-05";
+    in.header.companyName = kCust;
+    in.header.copies = b.copies;
+    in.lines = b.lines;
+    double amount = 0;
+    for (const SaleBillLine& l : b.lines) amount += l.saleAmount;
+    in.header.billAmount = in.header.discountAmount = amount;
+    in.header.getAmount = b.get;
+    in.header.balAmount = b.bal;
+    if (b.card) {
+      Json::Value use(Json::objectValue);
+      use["Line"] = "0";
+      use["CardID"] = "CARD1";
+      use["Amount"] = "20";
+      use["BillAmount"] = "20";
+      in.cardData["Cards"].append(use);
+    }
+    return in;
+  }
+
+  int64_t Save(const SaleBillSaveInput& in) {
+    int64_t id = 0;
+    std::string code, msg;
+    DbTransaction tx(*db_);
+    EXPECT_TRUE(SaveSaleBill(in, id, code, msg)) << msg;
+    tx.Commit();
+    return id;
+  }
+
+  bool Delete(int64_t id, std::string& msg, bool all = true) {
+    DbTransaction tx(*db_);
+    if (!DeleteSaleBill(id, all, msg)) return false;
+    tx.Commit();
+    return true;
+  }
+
+  // Rows of a query as text, one line per row.
+  std::string Rows(const std::string& sql, const DbParams& params = {}) {
+    std::string out;
+    CDbQuery q = db_->ExecQuery(sql, params);
+    for (; !q.eof(); q.nextRow()) {
+      for (int c = 0; c < q.numFields(); ++c) {
+        const std::string v = q.getStringField(c);
+        const double d = CUtil::ToDouble(v);
+        // Numbers compare at the ledger's precision.
+        out += (d != 0 || v == "0" ? CUtil::GetFormatString(d, 6) : v) + "|";
+      }
+      out += "\n";
+    }
+    return out;
+  }
+
+  // What a save is expected to leave the same, without keys and times.
+  std::string Effects() {
+    return Rows("select ProdID,CurStock from T_Prod order by ProdID") +
+           Rows("select ProdItemID,CurStock from T_ProdItem order by ProdItemID") +
+           Rows("select ProdID,ProdItemID,ChangeType,BillCode,Count,NewStock,SendCount,Status,"
+                "Price,PcPrice from T_ProdStock order by ProdID,ProdItemID,ChangeType,BillCode,"
+                "Count,ID") +
+           Rows("select ProdID,ProdItemID,SendCount,Price,CostPrice from T_ProdStockPc order by "
+                "ProdID,ProdItemID,SendCount,Price") +
+           Rows("select CustName,CurAmount,BalanceAmount from T_Customer order by CustName") +
+           Rows("select BillCode,BillAmount,DiscountAmount,GetAmount,RecBillGetAmount,OweAmount,"
+                "BalAmount,Copies,TotalSaleCost from T_Sale order by BillCode") +
+           Rows("select SaleCode,SaleItemID,SaleCount,SaleCost,Copies,DeductCount from T_SaleList "
+                "order by SaleCode,SaleItemID,SaleCount") +
+           // BillAmount and OweAmount of receipts record the bill as it stood when the
+           // money came; what moved is RecAmount and BalanceAmount.
+           Rows("select BillType,RecAmount,CompanyName from T_ReceiptsMain order by BillType,"
+                "RecAmount,ID") +
+           Rows("select BillType,AmountType,RecAmount,BalanceAmount,AccountName,ProjectName,"
+                "CASE WHEN BillCode LIKE 'XSD%' THEN BillCode ELSE '' END from T_Receipts order "
+                "by BillType,AmountType,RecAmount,BalanceAmount") +
+           Rows("select CardID,AddAmount,UsedAmount,LeaveAmount from T_VipCard order by CardID") +
+           Rows("select CardID,OptType,AddAmount from T_VipCardOptList where IsDelete=0 order by "
+                "CardID,OptType,AddAmount");
+  }
+
+  // Every table, every column: the database as it is.
+  std::string Everything() {
+    std::vector<std::string> tables;
+    {
+      CDbQuery q = db_->ExecQuery(
+          "select name from sqlite_master where type='table' order by name");
+      for (; !q.eof(); q.nextRow()) tables.push_back(q.getStringField(0));
+    }
+    std::string out;
+    for (const std::string& t : tables)  // names from the schema itself
+      out += t + "\n" + Rows("select * from \"" + t + "\" order by rowid");
+    return out;
+  }
+
+  // Items whose current stock is not the sum of their ledger rows.
+  int StockDrift() {
+    return db_->ExecForScalarInt(
+               "select count(1) from T_ProdItem i where abs(CurStock-(select ifnull(sum(Count),0) "
+               "from T_ProdStock s where s.ProdID=i.ProdID AND s.ProdItemID=i.ProdItemID))>1e-6") +
+           db_->ExecForScalarInt(
+               "select count(1) from T_Prod p where abs(CurStock-(select ifnull(sum(Count),0) "
+               "from T_ProdStock s where s.ProdID=p.ProdID))>1e-6");
+  }
+
+  double Field(const std::string& sql, const DbParams& params = {}) {
+    return db_->ExecForScalarDouble(sql, params);
+  }
+};
+
+TEST_F(SaleBillTest, NewBillOwesWhatCopiesLeaveUnpaid) {
+  Bill b;
+  b.lines = {Line("P1", "", 1, 100)};
+  b.copies = 2;
+  b.get = 150;
+  const int64_t id = Save(Input(b));
+  ASSERT_GT(id, 0);
+  EXPECT_DOUBLE_EQ(50, Field("select OweAmount from T_Sale where SaleID=?", {id}));
+  EXPECT_DOUBLE_EQ(50, Field("select CurAmount from T_Customer where CustName=?", {kCust}));
+  EXPECT_DOUBLE_EQ(78, Field("select CurStock from T_Prod where ProdID='P1'"));
+  // The earliest batch is drawn first (price 4); the line's cost is the item's cost price,
+  // the open batches' weighted price (50 x 4 + 30 x 5) / 80, times 2.
+  EXPECT_DOUBLE_EQ(4, Field("select PcPrice from T_ProdStock where BillCode=?", {kCode}));
+  EXPECT_DOUBLE_EQ(8.75, Field("select TotalSaleCost from T_Sale where SaleID=?", {id}));
+  EXPECT_DOUBLE_EQ(150, Field("select sum(RecAmount) from T_Receipts where BillCode=?", {kCode}));
+  EXPECT_EQ(0, StockDrift());
+}
+
+TEST_F(SaleBillTest, ResaveEqualsSavingTheNewContentsOnce) {
+  struct Case {
+    const char* name;
+    Bill a, b;
+  } cases[] = {
+      {"line added", {{Line("P1", "", 2, 10)}, 1, 20}, {{Line("P1", "", 2, 10), Line("P2", "P2-A", 3, 5)}, 1, 35}},
+      {"line removed", {{Line("P1", "", 2, 10), Line("P2", "P2-B", 1, 5)}, 1, 0}, {{Line("P2", "P2-B", 1, 5)}, 1, 0}},
+      {"line changed", {{Line("P1", "", 60, 10)}, 1, 600}, {{Line("P1", "", 5, 12)}, 1, 30}},
+      {"copies", {{Line("P2", "P2-A", 1, 10)}, 3, 10}, {{Line("P2", "P2-A", 1, 10)}, 2, 25}},
+      {"deduction", {{Line("P1", "", 4, 10, 4)}, 1, 0}, {{Line("P1", "", 4, 10, 1)}, 1, 40}},
+      {"paid from balance", {{Line("P3", "", 2, 30)}, 1, 60, 60}, {{Line("P3", "", 3, 30)}, 1, 90, 40}},
+      {"card line", {{Line("P1", "", 1, 20)}, 1, 0, 0, true}, {{Line("P1", "", 2, 20)}, 1, 20, 0, true}},
+      {"card removed", {{Line("P1", "", 1, 20)}, 1, 0, 0, true}, {{Line("P1", "", 1, 20)}, 1, 20}},
+      {"new product", {{Line("P1", "", 1, 20)}, 1, 0}, {{Line("NEW", "NEW-1", 2, 20)}, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    std::string once, twice;
+    for (int pass = 0; pass < 2; ++pass) {
+      db_->BeginTransaction();
+      int64_t id = 0;
+      std::string code, msg;
+      if (pass == 1) {
+        ASSERT_TRUE(SaveSaleBill(Input(c.a), id, code, msg)) << c.name << msg;
+        const std::string key = db_->ExecForScalarStr("select FileKey from T_Sale where SaleID=?", {id});
+        ASSERT_TRUE(SaveSaleBill(Input(c.b, id), id, code, msg)) << c.name << msg;
+        EXPECT_EQ(key, db_->ExecForScalarStr("select FileKey from T_Sale where SaleID=?", {id}))
+            << c.name;
+      } else {
+        ASSERT_TRUE(SaveSaleBill(Input(c.b), id, code, msg)) << c.name << msg;
+      }
+      EXPECT_EQ(0, StockDrift()) << c.name;
+      (pass == 0 ? once : twice) = Effects();
+      db_->RollbackTransaction();
+    }
+    EXPECT_EQ(once, twice) << c.name;
+  }
+}
+
+TEST_F(SaleBillTest, ResaveKeepsWhatWasReceivedLater) {
+  Bill a{{Line("P1", "", 2, 50)}, 1, 0};
+  Bill b{{Line("P1", "", 3, 50)}, 1, 20};
+  std::string once, twice;
+  for (int pass = 0; pass < 2; ++pass) {
+    db_->BeginTransaction();
+    int64_t id = 0;
+    std::string code, msg, rec;
+    ASSERT_TRUE(SaveSaleBill(Input(pass ? a : b), id, code, msg)) << msg;
+    Json::Value bills(Json::arrayValue);
+    Json::Value item(Json::objectValue);
+    item["BillID"] = std::to_string(id);
+    item["GetAmount"] = "30";
+    bills.append(item);
+    ASSERT_TRUE(ReceiveOwedBills(kCust, "", bills, 0, "2024-03-06", "", rec, msg)) << msg;
+    if (pass) {
+      ASSERT_TRUE(SaveSaleBill(Input(b, id), id, code, msg)) << msg;
+      EXPECT_DOUBLE_EQ(30, Field("select RecBillGetAmount from T_Sale where SaleID=?", {id}));
+      EXPECT_DOUBLE_EQ(100, Field("select OweAmount from T_Sale where SaleID=?", {id}));
+    }
+    (pass ? twice : once) = Effects();
+    db_->RollbackTransaction();
+  }
+  EXPECT_EQ(once, twice);
+}
+
+TEST_F(SaleBillTest, DeleteReversesEverything) {
+  const std::string before = Effects();
+  Bill b{{Line("P1", "", 35, 10), Line("P2", "P2-A", 2, 5)}, 2, 300, 50, true};
+  const int64_t id = Save(Input(b));
+  ASSERT_GT(id, 0);
+  EXPECT_LT(Field("select LeaveAmount from T_VipCard where CardID='CARD1'"), 500);
+  std::string msg;
+  ASSERT_TRUE(Delete(id, msg)) << msg;
+  EXPECT_EQ(before, Effects());
+  EXPECT_EQ(0, StockDrift());
+}
+
+TEST_F(SaleBillTest, AuditedOrSettledBillIsNotDeleted) {
+  const int64_t id = Save(Input(Bill{{Line("P1", "", 1, 10)}, 1, 10}));
+  const std::string saved = Effects();
+  std::string msg;
+  {
+    DbTransaction tx(*db_);
+    ASSERT_TRUE(AuditSaleBill(id, kSaleBizAudited, "2024-03-05", 1, {}, msg)) << msg;
+    tx.Commit();
+  }
+  EXPECT_EQ(kSaleBizAudited, GetSaleBizStatus(id));
+  EXPECT_FALSE(Delete(id, msg));
+  EXPECT_EQ("已审核的单据不能删除！", msg);
+  {
+    DbTransaction tx(*db_);
+    ASSERT_TRUE(AuditSaleBill(id, "", "", 0, {}, msg)) << msg;
+    tx.Commit();
+  }
+  db_->ExecDML("insert into T_MonthBalance(BillType,BalDate) values(1,'2024-03-05 23:59:59')");
+  EXPECT_FALSE(Delete(id, msg));
+  EXPECT_EQ("单据锁定,删除失败！", msg);
+  SetRuntime("_CLIENT_UPDATE", "1");  // a synchronisation update may delete it
+  EXPECT_TRUE(Delete(id, msg)) << msg;
+  SetRuntime("_CLIENT_UPDATE", "");
+  EXPECT_NE(saved, Effects());
+}
+
+TEST_F(SaleBillTest, FullDeductionMovesNoStock) {
+  const int64_t id = Save(Input(Bill{{Line("P1", "", 2, 10, 4)}, 2, 0}));
+  EXPECT_DOUBLE_EQ(0, Field("select count(1) from T_ProdStock where BillCode=?", {kCode}));
+  EXPECT_DOUBLE_EQ(80, Field("select CurStock from T_Prod where ProdID='P1'"));
+  EXPECT_GT(id, 0);
+}
+
+TEST_F(SaleBillTest, DeliveryRaisesTheOrderLines) {
+  db_->ExecDML("insert into T_SaleOrderMain(OrderID,BillCode,OrderStatus) values(7,'DD1',0)");
+  db_->ExecDML(
+      "insert into T_SaleOrderItem(OrderID,RowID,Coefficient,OrderCount,OrderStatus) values"
+      "(7,'K-1',12,2,0),(7,'K-2',1,5,0)");
+  SaleBillLine l1 = Line("P1", "", 12, 1), l2 = Line("P3", "", 5, 1);
+  l1.rowId = "K-1";
+  l2.rowId = "K-2";
+  const int64_t id = Save(Input(Bill{{l1}, 1, 0}));
+  EXPECT_DOUBLE_EQ(1, Field("select RecCount from T_SaleOrderItem where RowID='K-1'"));
+  EXPECT_DOUBLE_EQ(1, Field("select OrderStatus from T_SaleOrderMain where OrderID=7"));
+  const int64_t id2 = Save(Input(Bill{{l1, l2}, 1, 0}, id));
+  EXPECT_DOUBLE_EQ(5, Field("select OrderStatus from T_SaleOrderItem where RowID='K-2'"));
+  l1.saleCount = 24;
+  Save(Input(Bill{{l1, l2}, 1, 0}, id2));
+  EXPECT_DOUBLE_EQ(5, Field("select OrderStatus from T_SaleOrderMain where OrderID=7"));
+  EXPECT_DOUBLE_EQ(7, Field("select RecCount from T_SaleOrderMain where OrderID=7"));
+  std::string msg;
+  ASSERT_TRUE(Delete(db_->ExecForScalarInt("select SaleID from T_Sale where BillCode=?", {kCode}), msg));
+  EXPECT_DOUBLE_EQ(0, Field("select RecCount from T_SaleOrderMain where OrderID=7"));
+}
+
+TEST_F(SaleBillTest, ConsignmentMarksALineOnce) {
+  SaleBillSaveInput in = Input(Bill{{Line("P1", "", 1, 10)}, 1, 0});
+  Json::Value ext(Json::objectValue);
+  ext["SaleVal0"] = "x";
+  in.lineExtends = {ext};
+  Save(in);
+  const int64_t lineId = db_->ExecForScalarInt("select ID from T_SaleList where SaleBillCode=?", {kCode});
+  ConsignSettleLine l;
+  l.lineId = lineId;
+  l.saleVals[0] = "a";
+  std::string msg;
+  ASSERT_TRUE(SettleConsignment(kCode, {l, l}, msg));
+  EXPECT_EQ("已代销结算", db_->ExecForScalarStr("select Remark from T_SaleList where ID=?", {lineId}));
+  EXPECT_EQ("a", db_->ExecForScalarStr("select SaleVal1 from T_BillListExtend where BillItemID=?",
+                                       {lineId}));
+}
+
+// Failing each statement in turn: the operation fails with its message and the rollback
+// leaves the database exactly as it was.
+TEST_F(SaleBillTest, EveryFailingStatementLeavesTheDatabaseUnchanged) {
+  const Bill a{{Line("P1", "", 35, 10), Line("P2", "P2-A", 2, 5)}, 2, 300, 50, true};
+  const int64_t existing = Save(Input(a));
+  const Bill b{{Line("P2", "P2-B", 2, 5), Line("NEW", "NEW-1", 1, 7)}, 1, 20, 10, true};
+  struct Op {
+    const char* name;
+    std::function<bool(std::string&)> run;
+  } ops[] = {
+      {"new", [&](std::string& m) { int64_t id; std::string c; return SaveSaleBill(Input(b, 0, "XSD-T-002"), id, c, m); }},
+      {"re-save", [&](std::string& m) { int64_t id; std::string c; return SaveSaleBill(Input(b, existing), id, c, m); }},
+      {"delete", [&](std::string& m) { return DeleteSaleBill(existing, true, m); }},
+  };
+  const std::string before = Everything();
+  for (const Op& op : ops) {
+    int64_t statements = 0;
+    {
+      std::string msg;
+      db_->BeginTransaction();
+      const int64_t start = db_->StatementCount();
+      ASSERT_TRUE(op.run(msg)) << op.name << msg;
+      statements = db_->StatementCount() - start;
+      db_->RollbackTransaction();
+    }
+    ASSERT_EQ(before, Everything()) << op.name;
+    for (int64_t n = 1; n <= statements; ++n) {
+      std::string msg;
+      db_->BeginTransaction();
+      db_->FailStatementAfter(static_cast<int>(n));
+      const bool ok = op.run(msg);
+      db_->FailStatementAfter(0);
+      db_->RollbackTransaction();
+      EXPECT_FALSE(ok) << op.name << " statement " << n;
+      EXPECT_FALSE(msg.empty()) << op.name << " statement " << n;
+      ASSERT_EQ(before, Everything()) << op.name << " statement " << n;
+    }
+  }
+}
