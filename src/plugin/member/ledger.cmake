@@ -1,0 +1,12 @@
+# Membership: the member card ledger (operations, balances, reversals, look-ups) and member
+# points.
+list(APPEND VEK_PLUGIN_SOURCES
+  member/card_ledger.cpp
+  member/member_points.cpp
+)
+
+list(APPEND VEK_PLUGIN_TESTS member_ledger_test)
+set(member_ledger_test_SOURCES
+  member/card_ledger_test.cpp
+  member/member_points_test.cpp
+)
