@@ -1,0 +1,514 @@
+#include "customer/cust_edit_dlg.h"
+
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QImageReader>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+
+#include "customer/base_data.h"
+#include "customer/cust_base_dlg.h"
+#include "customer/cust_comm_dlg.h"
+#include "customer/cust_contact_dlg.h"
+#include "customer/cust_finance_dlg.h"
+#include "customer/cust_tabs_dlg.h"
+#include "customer/cust_vip_score_dlg.h"
+#include "customer/customer_records.h"
+#include "member/vip_card_issue.h"
+#include "plugin/frame/func_table.h"
+#include "sync/change_files.h"
+#include "sync/mob_files.h"
+#include "vekcommon/sel_data.h"
+#include "vekcommon/super_log.h"
+#include "vekcommon/util.h"
+#include "vekcontrol/interaction.h"
+#include "vekcontrol/qt_text.h"
+#include "vekcontrol/vek_bars.h"
+#include "vekcontrol/vek_edits.h"
+#include "vekcontrol/vek_select_wnd.h"
+
+VEK_REGISTER_FUNC_WINDOW(CCustEditDlg);
+VEK_REGISTER_FUNC_WINDOW(CCustEditDlgMer);
+
+using CustWnd::Get;
+using CustWnd::Row;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
+
+const char kDefaultBirthday[] = "1980-01-01";
+
+std::string PhotoPath(const char* folder, const std::string& code) {
+  return CUtil::GetCurrentPath() + "/" + folder + "/" + CUtil::SafeFileName(code) + ".jpg";
+}
+
+}  // namespace
+
+CCustEditDlg::CCustEditDlg(int) : CPluginDlg(58113, "客户资料") {}
+CCustEditDlg::CCustEditDlg(int resourceId, const std::string& title)
+    : CPluginDlg(resourceId, title) {}
+
+bool CCustEditDlg::OnInitDialog() {
+  auto* layout = new QVBoxLayout(this);
+  toolbar_ = new CVekToolBar(this);
+  toolbar_->AddItem(kCmdNew, "新增", "", "新增客户");
+  toolbar_->AddItem(kCmdSave, "保存", "", "保存客户资料");
+  toolbar_->AddItem(kCmdPrev, "上一个", "", "上一个客户");
+  toolbar_->AddItem(kCmdNext, "下一个", "", "下一个客户");
+  toolbar_->AddItem(kCmdDial, "拨号", "", "拨打客户手机");
+  AddCommands(toolbar_);
+  toolbar_->onCommand = [this](int id) { OnToolCommand(id); };
+  layout->addWidget(toolbar_);
+
+  tabs_ = new CVekSSTab(this);
+  auto* main = new QWidget(tabs_);
+  auto* mainLayout = new QHBoxLayout(main);
+  auto* grid = new QGridLayout;
+  int cell = 0;
+  auto place = [&](const char* label, QWidget* control) {
+    auto* l = new CVekStatic(main);
+    l->SetWindowTextW(label);
+    grid->addWidget(l, cell / 2, (cell % 2) * 2);
+    grid->addWidget(control, cell / 2, (cell % 2) * 2 + 1);
+    ++cell;
+  };
+  name_ = new CVekEdit(main);
+  place("客户名称", name_);
+  category_ = new CVekSelectWnd(main);
+  std::vector<std::string> levels;
+  for (const Row& r : CustWnd::Rows(CCustomerBLL::GetCustLevels()))
+    levels.push_back(Get(r, "LevelName"));
+  category_->SetListData(levels);
+  place("客户类别", category_);
+  card_ = new CVekEdit(main);
+  place("卡号", card_);
+  tel_ = new CVekEdit(main);
+  place("联系电话", tel_);
+  mobile_ = new CVekEdit(main);
+  place("手机", mobile_);
+  fax_ = new CVekEdit(main);
+  place("传真号码", fax_);
+  qq_ = new CVekEdit(main);
+  place("QQ号码", qq_);
+  postCode_ = new CVekEdit(main);
+  place("邮政编码", postCode_);
+  addr_ = new CVekEdit(main);
+  place("联系地址", addr_);
+  personNo_ = new CVekEdit(main);
+  place("身份证号", personNo_);
+  sex_ = new CVekSelectWnd(main);
+  sex_->SetListData({"0|男", "1|女"});
+  place("性别", sex_);
+  birthday_ = new CVekDateTime(main);
+  place("生日", birthday_);
+  salesperson_ = new CVekSelectWnd(main);
+  std::vector<std::string> users{"0|"};
+  for (const Row& r : CustWnd::Rows(CCustomerBLL::GetSalespersons()))
+    users.push_back(Get(r, "ID") + "|" + Get(r, "UserName"));
+  salesperson_->SetListData(users);
+  place("业务员", salesperson_);
+  initAmount_ = new CVekNumberEdit(main);
+  initAmount_->SetDecimals(2);
+  place("初始欠款", initAmount_);
+  remark_ = new CVekEdit(main);
+  place("备注", remark_);
+  mainLayout->addLayout(grid, 1);
+  auto* photoBox = new QVBoxLayout;
+  photo_ = new CVekStatic(main);
+  photo_->setFixedSize(160, 200);
+  photo_->setAlignment(Qt::AlignCenter);
+  photo_->setStyleSheet("QLabel{border:1px solid #c9d6e6;background:#fafafa;}");
+  photo_->SetWindowTextW("照片");
+  photoBox->addWidget(photo_);
+  auto* take = new QPushButton(QString::fromUtf8("拍照/选择照片"), main);
+  connect(take, &QPushButton::clicked, this, [this] { TakePhoto(); });
+  photoBox->addWidget(take);
+  auto* view = new QPushButton(QString::fromUtf8("查看照片"), main);
+  connect(view, &QPushButton::clicked, this, [this] {
+    const std::string path = !newPhoto_.empty() ? newPhoto_ : PhotoPath("userPicFolder", code_);
+    if (!photoName_.empty() || !newPhoto_.empty()) ShowPictureDlg(path, this);
+  });
+  photoBox->addWidget(view);
+  photoBox->addStretch(1);
+  mainLayout->addLayout(photoBox);
+
+  contacts_ = new CCustContactPage(tabs_);
+  comm_ = new CCustCommPage(tabs_);
+  price_ = new CCustPricePage(tabs_);
+  sales_ = new CCustSalesPage(tabs_);
+  score_ = new CCustVipScore(tabs_);
+  finance_ = new CCustFinancePage(tabs_);
+  repair_ = new CCustRepairPage(tabs_);
+  tabs_->AddPage(kTabMain, "客户资料", main);
+  tabs_->AddPage(kTabContacts, "联系人", contacts_);
+  tabs_->AddPage(kTabComm, "记沟通", comm_);
+  tabs_->AddPage(kTabPrice, "价格策略", price_);
+  tabs_->AddPage(kTabSales, "销售记录", sales_);
+  tabs_->AddPage(kTabScore, "会员积分", score_);
+  tabs_->AddPage(kTabFinance, "财务信息", finance_);
+  tabs_->AddPage(kTabRepair, "维修记录", repair_);
+  if (CUtil::GetMemoryValue("_VEKSOFTVER") == "OKT") {
+    glasses_ = new CCustGlassesPage(tabs_);
+    tabs_->AddPage(kTabGlasses, "配镜记录", glasses_);
+  }
+  tabs_->onCommand = [this](int id) { ShowTab(id); };
+  layout->addWidget(tabs_, 1);
+  resize(960, 600);
+
+  NewCustomer();
+  if (!pendingLoad_.empty()) {
+    LoadCustomer(pendingLoad_);
+    if (!pendingTab_.empty()) tabs_->SetCurPageByCaption(pendingTab_);
+  }
+  return true;
+}
+
+int CCustEditDlg::OnCommand(int nCmd, const VekCmdArg& p2, const VekCmdArg& p3, const VekCmdArg& p4,
+                            const VekCmdArg&) {
+  if (nCmd != 101) return 0;
+  const std::string sub = p2.Text();
+  if (sub != "Modify" && sub != "SetSSTab") return 0;
+  const std::string id = p3.IsValue() ? std::to_string(p3.Value()) : p3.Text();
+  const std::string caption = sub == "SetSSTab" ? p4.Text() : "";
+  if (!tabs_) {
+    pendingLoad_ = id;
+    pendingTab_ = caption;
+    return 0;
+  }
+  if (!LoadCustomer(id)) return 0;
+  if (!caption.empty()) tabs_->SetCurPageByCaption(caption);
+  return 0;
+}
+
+void CCustEditDlg::OnToolCommand(int id) {
+  switch (id) {
+    case kCmdNew:
+      if (CustWnd::CheckRight("010102", toolbar_)) NewCustomer();
+      break;
+    case kCmdSave:
+      Save();
+      break;
+    case kCmdPrev:
+      Move(false);
+      break;
+    case kCmdNext:
+      Move(true);
+      break;
+    case kCmdDial:
+      Dial();
+      break;
+    default:
+      OnExtraCommand(id);
+      break;
+  }
+}
+
+void CCustEditDlg::NewCustomer() {
+  code_.clear();
+  loadedName_.clear();
+  photoName_.clear();
+  newPhoto_.clear();
+  for (CVekEdit* e : {name_, card_, tel_, mobile_, fax_, qq_, addr_, postCode_, personNo_, remark_})
+    e->SetWindowTextW("");
+  category_->SetSelItemByVal(CCustomerBLL::GetDefaultLevelName());
+  sex_->SetSelItemByVal("0");
+  birthday_->SetTimeText(kDefaultBirthday);
+  salesperson_->SetSelItemByVal("0");
+  initAmount_->SetDouble(0, 2);
+  initAmount_->setEnabled(true);
+  ShowPhoto();
+  tabs_->SetCurPage(kTabMain);
+  GiveTabsCustomer();
+}
+
+bool CCustEditDlg::LoadCustomer(const std::string& codeOrName) {
+  if (codeOrName.empty()) return false;
+  std::vector<Row> rows = CustWnd::Rows(
+      CCustomerBLL::GetCustRows(" And (CustCode=? or CustName=?) And IsDelete<>1 limit 1",
+                                {codeOrName, codeOrName}),
+      1);
+  if (rows.empty()) return false;
+  const Row& r = rows[0];
+  code_ = Get(r, "CustCode");
+  loadedName_ = Get(r, "CustName");
+  photoName_ = Get(r, "CustPhotoName");
+  newPhoto_.clear();
+  name_->SetWindowTextW(loadedName_);
+  if (!category_->SetSelItemByVal(Get(r, "VipTypeName")))
+    category_->SetWindowTextW(Get(r, "VipTypeName"));
+  card_->SetWindowTextW(Get(r, "VipCard"));
+  tel_->SetWindowTextW(Get(r, "Tel"));
+  mobile_->SetWindowTextW(Get(r, "Email"));
+  fax_->SetWindowTextW(Get(r, "Fax"));
+  qq_->SetWindowTextW(Get(r, "QQ"));
+  addr_->SetWindowTextW(Get(r, "Addr"));
+  postCode_->SetWindowTextW(Get(r, "PostCode"));
+  personNo_->SetWindowTextW(Get(r, "PersonNo"));
+  remark_->SetWindowTextW(Get(r, "Remark"));
+  sex_->SetSelItemByVal(Get(r, "Sex").empty() ? "0" : Get(r, "Sex"));
+  if (!birthday_->SetTimeText(Get(r, "BirthDay"))) birthday_->SetTimeText(kDefaultBirthday);
+  if (!salesperson_->SetSelItemByVal(Get(r, "UserID"))) salesperson_->SetSelItemByVal("0");
+  initAmount_->SetDouble(CUtil::ToDouble(Get(r, "InitAmount")), 2);
+  // The opening amount changes through the opening-balance window once the customer exists.
+  initAmount_->setEnabled(false);
+  ShowPhoto();
+  GiveTabsCustomer();
+  return true;
+}
+
+void CCustEditDlg::GiveTabsCustomer() {
+  for (CustWnd::CCustTabPage* page : std::initializer_list<CustWnd::CCustTabPage*>{
+           contacts_, comm_, price_, sales_, score_, finance_, repair_, glasses_}) {
+    if (page) page->SetCustomer(code_, code_.empty() ? "" : loadedName_);
+  }
+}
+
+void CCustEditDlg::ShowPhoto() {
+  const std::string path = !newPhoto_.empty() ? newPhoto_ : PhotoPath("userPicFolder", code_);
+  std::error_code ec;
+  if ((!newPhoto_.empty() || (!photoName_.empty() && !code_.empty())) && fs::exists(path, ec)) {
+    photo_->SetImage(path);
+  } else {
+    photo_->SetImage("");
+    photo_->SetWindowTextW("照片");
+  }
+}
+
+bool CCustEditDlg::TakePhoto() {
+  const std::string folder = CUtil::GetCurrentPath() + "/userPicFolder";
+  CUtil::DirIsExist(folder, true);
+  const std::string path = folder + "/capture_tmp.jpg";
+  if (!ShowCameraDlg(path, this)) return false;
+  newPhoto_ = path;
+  ShowPhoto();
+  return true;
+}
+
+bool CCustEditDlg::StorePhoto() {
+  // The picture may be any image file, whatever its name says.
+  QImageReader reader(ToQ(newPhoto_));
+  reader.setDecideFormatFromContent(true);
+  const QImage image = reader.read();
+  if (image.isNull()) return false;
+  for (const char* folder : {"userPicFolder", "userPicFolderUp"}) {
+    CUtil::DirIsExist(CUtil::GetCurrentPath() + "/" + folder, true);
+    if (!image.save(ToQ(PhotoPath(folder, code_)), "JPG")) return false;
+  }
+  std::error_code ec;
+  fs::remove(newPhoto_, ec);
+  newPhoto_.clear();
+  return true;
+}
+
+bool CCustEditDlg::IssueMemberCard(const std::string& code, std::string& cardID) {
+  const std::string cardNo = CUtil::Trim(card_->GetWindowTextW());
+  if (cardNo.empty()) return true;
+  const std::string owner =
+      Db().ExecForScalarStr("select CustCode from T_VipCard where CardNo=? limit 1", {cardNo});
+  if (owner == code) return true;  // issued before
+  if (!owner.empty()) {
+    CustWnd::Say("该卡号已使用，不能重复开卡！", this, VEK_ICON_WARNING);
+    return false;
+  }
+  if (!CVekDataCommon::SaveVipCard(cardNo, cardID, code, category_->GetWindowTextW(),
+                                   CVekDataCommon::kStoredValueCard, tel_->GetWindowTextW(), "",
+                                   Json::Value(Json::objectValue),
+                                   CUtil::GetMemoryValue("_CURUSERNAME"))) {
+    CustWnd::Say("会员开卡失败！", this, VEK_ICON_ERROR);
+    return false;
+  }
+  return true;
+}
+
+bool CCustEditDlg::Save() {
+  std::string name = CUtil::Trim(name_->GetWindowTextW());
+  if (name.empty()) {
+    ShowPopupTips("请输入会员姓名！", name_);
+    return false;
+  }
+  std::string code = code_;
+  if (!loadedName_.empty() && name != loadedName_) {
+    if (CustWnd::Ask(
+            "该客户原名称为[" + loadedName_ +
+                "],现名称已改变，您是否要新增客户？\r\n\r\n[新增]请点“是”，[确认修改]请点“否”",
+            this))
+      code.clear();  // a new customer; the loaded one stays as it is
+  }
+  if (!code.empty() && !CustWnd::CheckRight("010204", toolbar_)) return false;
+
+  std::string tel = CUtil::Trim(tel_->GetWindowTextW());
+  tel.erase(std::remove(tel.begin(), tel.end(), '-'), tel.end());
+  const std::string mobile = CUtil::Trim(mobile_->GetWindowTextW());
+  if (CCustomerBLL::CountCustByPhone(tel, mobile, code) > 0) {
+    CustWnd::Tip("客户电话或手机已存在！", tel_);
+    return false;
+  }
+  std::string proposed = name, question;
+  if (CCustomerBLL::MakeUniqueCustName(code, proposed, question) == -1) {
+    if (!CustWnd::Ask(question, this)) {
+      name_->setFocus();
+      return false;
+    }
+    name = proposed;
+    name_->SetWindowTextW(name);
+  }
+
+  std::vector<std::string> f(CCustomerBLL::kCustFieldCount);
+  f[CCustomerBLL::kCustName] = name;
+  f[CCustomerBLL::kCustAddr] = CUtil::Trim(addr_->GetWindowTextW());
+  f[CCustomerBLL::kCustTel] = tel;
+  f[CCustomerBLL::kCustFax] = CUtil::Trim(fax_->GetWindowTextW());
+  f[CCustomerBLL::kCustPostCode] = CUtil::Trim(postCode_->GetWindowTextW());
+  f[CCustomerBLL::kCustVipCard] = CUtil::Trim(card_->GetWindowTextW());
+  f[CCustomerBLL::kCustTypeName] = category_->GetWindowTextW();
+  const std::string init = CUtil::Trim(initAmount_->GetWindowTextW());
+  f[CCustomerBLL::kCustInitAmount] = init.empty() ? "0.0" : init;
+  f[CCustomerBLL::kCustRemark] = CUtil::Trim(remark_->GetWindowTextW());
+  f[CCustomerBLL::kCustDiscount] = "100.0";
+  f[CCustomerBLL::kCustPhotoFlag] = "1";
+  f[CCustomerBLL::kCustPhotoName] = (!newPhoto_.empty() || !photoName_.empty()) ? "1" : "";
+  f[CCustomerBLL::kCustPersonNo] = CUtil::Trim(personNo_->GetWindowTextW());
+  f[CCustomerBLL::kCustSex] = sex_->GetSelValByIndex(0).empty() ? "0" : sex_->GetSelValByIndex(0);
+  f[CCustomerBLL::kCustBirthDay] = birthday_->GetTimeText();
+  f[CCustomerBLL::kCustQQ] = CUtil::Trim(qq_->GetWindowTextW());
+  f[CCustomerBLL::kCustMobile] = mobile;
+  f[CCustomerBLL::kCustUserID] =
+      salesperson_->GetSelValByIndex(0).empty() ? "0" : salesperson_->GetSelValByIndex(0);
+  f.back() = code;
+
+  std::string savedCode, msg, cardID;
+  try {
+    DbTransaction tx(Db());
+    if (CCustomerBLL::SaveCustomer(savedCode, msg, f) != 1) {
+      CustWnd::Say(msg, this, VEK_ICON_WARNING);
+      return false;
+    }
+    if (CUtil::GetVekClientINIVal("SYSCONFIG", "CUSTSAVEVIP", "0") == "1" &&
+        !IssueMemberCard(savedCode, cardID))
+      return false;
+    tx.Commit();
+  } catch (const std::exception& e) {
+    CSuperLog::WriteLog(std::string("CCustEditDlg::Save:Error +") + e.what(), 1, true);
+    CustWnd::Say(std::string("保存客户失败！错误信息") + e.what(), this, VEK_ICON_ERROR);
+    return false;
+  }
+
+  // The customer's code as stored under its (possibly proposed) name.
+  const std::string stored = CCustomerBLL::GetCustCode(name);
+  code_ = stored.empty() ? savedCode : stored;
+  loadedName_ = name;
+  if (!newPhoto_.empty()) {
+    if (StorePhoto()) {
+      photoName_ = code_;
+    } else {
+      CustWnd::Tip("照片保存失败！", photo_);
+    }
+  }
+  if (CUtil::GetMemoryValue("_CLIENT_UPDATE") != "1") {
+    CVekDataCommon::MakeCustFile(code_);
+    if (!cardID.empty()) CVekDataCommon::MakeVipCardFile(cardID);
+  }
+  if (CUtil::GetMemoryValue("_ISCLIENT") != "1") CVekDataCommon::MakeMobCustFile(code_);
+  CustWnd::Tip("客户资料保存成功", toolbar_);
+  CVekGetSelData::ClearCustList();
+  initAmount_->setEnabled(false);
+  ShowPhoto();
+  GiveTabsCustomer();
+  HostCommand(105, "FKHGLLB01");
+  return true;
+}
+
+bool CCustEditDlg::Move(bool next) {
+  const int64_t id = code_.empty() ? 0 : CCustomerBLL::GetCustID(loadedName_);
+  const std::string sql = next ? "select CustCode from T_Customer where CustType=1 and IsDelete<>1 "
+                                 "and ID>? order by ID asc limit 1"
+                               : "select CustCode from T_Customer where CustType=1 and IsDelete<>1 "
+                                 "and ID<? order by ID desc limit 1";
+  const std::string found =
+      Db().ExecForScalarStr(sql, {static_cast<long long>(code_.empty() && !next ? INT64_MAX : id)});
+  if (found.empty()) {
+    CustWnd::Tip("没有了！", toolbar_);
+    return false;
+  }
+  return LoadCustomer(found);
+}
+
+void CCustEditDlg::Dial() {
+  const std::string mobile = CUtil::Trim(mobile_->GetWindowTextW());
+  if (mobile.empty()) {
+    CustWnd::Tip("手机号码为空！", mobile_);
+    return;
+  }
+  if (CustWnd::Ask("您确定拨打：" + mobile + "吗？请先拿起听筒并点“是”确认拨出。", this))
+    CSuperLog::WriteLog("CCustEditDlg::Dial:" + CUtil::SafeFileName(code_), 3, true);
+}
+
+bool CCustEditDlg::ShowTab(int tab) {
+  // Switching back to the main tab below comes here again.
+  if (switching_) return true;
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard(switching_);
+  auto back = [this] {
+    tabs_->SetCurPage(kTabMain);
+    return false;
+  };
+  if (tab == kTabMain) {
+    tabs_->SetCurPage(kTabMain);
+    return true;
+  }
+  if (code_.empty()) {
+    CustWnd::Tip("请先保存客户资料！", tabs_);
+    return back();
+  }
+  if (tab == kTabSales && !CustWnd::CheckRight("010106", tabs_)) return back();
+  if (tab == kTabGlasses && !CustWnd::CheckRight("010118", tabs_)) return back();
+  tabs_->SetCurPage(tab);
+  return true;
+}
+
+// ---- CCustEditDlgMer ----
+
+CCustEditDlgMer::CCustEditDlgMer(int) : CCustEditDlg(2044, "商户客户资料") {}
+
+void CCustEditDlgMer::AddCommands(CVekToolBar* bar) {
+  bar->AddItem(0, "");
+  bar->AddItem(kCmdMerData, "客户资料", "", "客户资料");
+  bar->AddItem(kCmdMerRepair, "维修记录", "", "客户维修记录");
+  bar->AddItem(kCmdMerScore, "客户积分", "", "客户积分");
+  bar->AddItem(kCmdMerFinance, "财务信息", "", "客户财务信息");
+  bar->AddItem(kCmdMerStatement, "对账单", "", "客户对账单");
+}
+
+void CCustEditDlgMer::OnExtraCommand(int id) {
+  switch (id) {
+    case kCmdMerData:
+      HostCommand(106, "010103", CustCode());
+      break;
+    case kCmdMerRepair:
+      HostCommand(106, "010109", CustCode());
+      break;
+    case kCmdMerScore:
+      HostCommand(106, "010110", CustCode());
+      break;
+    case kCmdMerFinance:
+      HostCommand(106, "010112", CustCode());
+      break;
+    case kCmdMerStatement:
+      HostCommand(112, "FHKDZD01", LoadedName());
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,26 @@
+# Customer windows: the customer list and editor with their tabs, the communication
+# window, the base-data, size, communication-type and category windows, the referrer
+# choice.
+list(APPEND VEK_PLUGIN_SOURCES
+  customer/cust_base_dlg.cpp
+  customer/cust_list_dlg.cpp
+  customer/cust_edit_dlg.cpp
+  customer/cust_contact_dlg.cpp
+  customer/cust_comm_dlg.cpp
+  customer/cust_care_comm_dlg.cpp
+  customer/cust_tabs_dlg.cpp
+  customer/cust_vip_score_dlg.cpp
+  customer/cust_finance_dlg.cpp
+  customer/cust_set_parent_dlg.cpp
+  customer/cust_vip_set_dlg.cpp
+  customer/base_data_dlg.cpp
+)
+# The list exports to .xlsx.
+cmake_language(DEFER CALL target_link_libraries VekCustomer PRIVATE PkgConfig::XLSXWRITER)
+
+list(APPEND VEK_PLUGIN_TESTS customer_windows_test)
+set(customer_windows_test_SOURCES
+  customer/cust_list_dlg_test.cpp
+  customer/cust_edit_dlg_test.cpp
+  customer/cust_windows_test.cpp
+)

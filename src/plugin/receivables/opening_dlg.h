@@ -1,0 +1,30 @@
+// CCustOpeningDlg ("期初欠款和预收款"): changes a customer's opening amount owed and
+// opening prepaid balance. Each changed figure is booked by ModifyOpening as a system
+// document, both in one transaction; an opening deposit that later receipts drew on
+// cannot be changed. Run modally.
+#pragma once
+
+#include <string>
+
+#include "customer/cust_base_dlg.h"
+
+class CVekNumberEdit;
+class CVekStatic;
+
+class CCustOpeningDlg : public CustWnd::CFormDialog {
+ public:
+  CCustOpeningDlg(QWidget* owner, const std::string& custName);
+  // True when a change was saved.
+  bool Run();
+  bool Save();
+
+  CVekNumberEdit* OwedEdit() const { return owed_; }
+  CVekNumberEdit* PrepaidEdit() const { return prepaid_; }
+
+ private:
+  std::string custName_;
+  double oldOwed_ = 0, oldPrepaid_ = 0;
+  CVekNumberEdit* owed_ = nullptr;
+  CVekNumberEdit* prepaid_ = nullptr;
+  bool saved_ = false;
+};

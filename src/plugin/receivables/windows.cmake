@@ -1,0 +1,13 @@
+# Receivables windows: receiving owed bills, deposits, opening amounts, the receipts list.
+list(APPEND VEK_PLUGIN_SOURCES
+  receivables/cust_owe_money_dlg.cpp
+  receivables/deposit_dlg.cpp
+  receivables/opening_dlg.cpp
+  receivables/rec_list_dlg.cpp
+)
+
+list(APPEND VEK_PLUGIN_TESTS receivables_windows_test)
+set(receivables_windows_test_SOURCES
+  receivables/recv_windows_test.cpp
+  receivables/recv_test_support.cpp
+)
