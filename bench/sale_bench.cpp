@@ -1,0 +1,376 @@
+// bench_sale: the sale bill pipeline on a large shop. Each case runs in a transaction that
+// is rolled back, so the shop stays the same size; beside it raw SQLite writes the same rows
+// (header, lines, current stock of product and item, ledger rows, receipt header and line,
+// customer) with prepared statements in one transaction on a second connection. A closing
+// table shows both times and their ratio (pipeline / raw), and the 200-line save against
+// the 20-line one.
+//   bench_sale [--shop DIR] [--scale F] [benchmark flags]
+// Without --shop a demo shop of the given scale (default 0.05) is generated; a shop given
+// with --shop is copied first, so it is left as it was.
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/db_adapter.h"
+#include "sales/sale_bill.h"
+#include "shop_generator.h"
+#include "vekcommon/util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int g_products = 1, g_itemsPerProduct = 1;
+std::unique_ptr<SQLite::Database> g_raw;
+std::string g_custName, g_custCode;
+constexpr const char* kDate = "2024-12-31";
+
+struct Picker {
+  uint64_t state = 7;
+  int Next(int n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state >> 33) % static_cast<uint64_t>(n));
+  }
+};
+
+CCustomerBLL::SaleBillSaveInput MakeBill(int lines, Picker& pick, const std::string& code) {
+  CCustomerBLL::SaleBillSaveInput in;
+  in.header.billCode = code;
+  in.header.billDate = kDate;
+  in.header.companyName = g_custName;
+  double amount = 0;
+  for (int i = 0; i < lines; ++i) {
+    const int prod = pick.Next(g_products);
+    CCustomerBLL::SaleBillLine l;
+    l.saleCode = GenProdID(prod);
+    l.saleItemId = GenProdItemID(prod, pick.Next(g_itemsPerProduct));
+    l.saleCount = l.saleShowCount = 2;
+    l.salePrice = l.saleShowPrice = l.saleDiscountPrice = 12.5;
+    l.saleAmount = 25;
+    amount += l.saleAmount;
+    in.lines.push_back(l);
+  }
+  in.header.billAmount = in.header.discountAmount = amount;
+  in.header.getAmount = amount / 2;
+  return in;
+}
+
+void PipelineSave(benchmark::State& state, int lines) {
+  CDBAdapter& db = *CDBAdapter::GetInstance();
+  Picker pick;
+  int n = 0;
+  for (auto _ : state) {
+    const CCustomerBLL::SaleBillSaveInput in =
+        MakeBill(lines, pick, "XSDBENCH" + std::to_string(++n));
+    db.BeginTransaction();
+    int64_t id = 0;
+    std::string code, msg;
+    if (!CCustomerBLL::SaveSaleBill(in, id, code, msg)) state.SkipWithError(msg.c_str());
+    db.RollbackTransaction();
+  }
+  state.SetItemsProcessed(state.iterations() * lines);
+}
+
+// The rows a save writes, by prepared statements.
+struct RawBill {
+  SQLite::Statement head{*g_raw,
+                         "Insert into T_Sale(BillCode,BillType,BillDate,CompanyCode,CompanyName,"
+                         "BillAmount,DiscountAmount,GetAmount,OweAmount,FileKey) "
+                         "values(?,0,?,?,?,?,?,?,?,?)"};
+  SQLite::Statement line{*g_raw,
+                         "Insert into T_SaleList(SaleID,SaleBillCode,CompanyCode,SaleCode,"
+                         "SaleItemID,SaleCount,SalePrice,SaleAmount,Copies) "
+                         "values(?,?,?,?,?,?,?,?,1)"};
+  SQLite::Statement prodStock{*g_raw,
+                              "UPDATE T_Prod SET CurStock=ifnull(CurStock,0)-(?) WHERE ProdID=?"};
+  SQLite::Statement itemStock{
+      *g_raw, "UPDATE T_ProdItem SET CurStock=ifnull(CurStock,0)-(?) WHERE ProdItemID=?"};
+  SQLite::Statement ledger{*g_raw,
+                           "INSERT INTO T_ProdStock(FileKey,ChangeDate,ChangeType,BillCode,ProdID,"
+                           "ProdItemID,Count,Price) VALUES (?,?,'销售出货',?,?,?,?,?)"};
+  SQLite::Statement recMain{*g_raw,
+                            "Insert into T_ReceiptsMain(RecCode,BillID,BillCode,BillType,"
+                            "CompanyCode,RecAmount) values(?,?,?,1,?,?)"};
+  SQLite::Statement recLine{*g_raw,
+                            "Insert into T_Receipts(MainBillID,RecCode,BillID,BillCode,BillType,"
+                            "CompanyCode,RecAmount) values(?,?,?,?,1,?,?)"};
+  SQLite::Statement cust{*g_raw,
+                         "Update T_Customer set CurAmount=CurAmount+(?),LastSaleDate=? where "
+                         "CustCode=?"};
+
+  void Save(const CCustomerBLL::SaleBillSaveInput& in, int n) {
+    const auto& h = in.header;
+    head.reset();
+    head.bind(1, h.billCode);
+    head.bind(2, kDate);
+    head.bind(3, g_custCode);
+    head.bind(4, g_custName);
+    head.bind(5, h.billAmount);
+    head.bind(6, h.discountAmount);
+    head.bind(7, h.getAmount);
+    head.bind(8, h.discountAmount - h.getAmount);
+    head.bind(9, "FK" + std::to_string(n));
+    head.exec();
+    const int64_t saleId = g_raw->getLastInsertRowid();
+    int k = 0;
+    for (const auto& l : in.lines) {
+      line.reset();
+      line.bind(1, static_cast<int64_t>(saleId));
+      line.bind(2, h.billCode);
+      line.bind(3, g_custCode);
+      line.bind(4, l.saleCode);
+      line.bind(5, l.saleItemId);
+      line.bind(6, l.saleCount);
+      line.bind(7, l.salePrice);
+      line.bind(8, l.saleAmount);
+      line.exec();
+      prodStock.reset();
+      prodStock.bind(1, l.saleCount);
+      prodStock.bind(2, l.saleCode);
+      prodStock.exec();
+      itemStock.reset();
+      itemStock.bind(1, l.saleCount);
+      itemStock.bind(2, l.saleItemId);
+      itemStock.exec();
+      ledger.reset();
+      ledger.bind(1, "FK" + std::to_string(n) + "-" + std::to_string(++k));
+      ledger.bind(2, kDate);
+      ledger.bind(3, h.billCode);
+      ledger.bind(4, l.saleCode);
+      ledger.bind(5, l.saleItemId);
+      ledger.bind(6, -l.saleCount);
+      ledger.bind(7, l.salePrice);
+      ledger.exec();
+    }
+    recMain.reset();
+    recMain.bind(1, "SK" + std::to_string(n));
+    recMain.bind(2, static_cast<int64_t>(saleId));
+    recMain.bind(3, h.billCode);
+    recMain.bind(4, g_custCode);
+    recMain.bind(5, h.getAmount);
+    recMain.exec();
+    recLine.reset();
+    recLine.bind(1, static_cast<int64_t>(g_raw->getLastInsertRowid()));
+    recLine.bind(2, "SK" + std::to_string(n));
+    recLine.bind(3, static_cast<int64_t>(saleId));
+    recLine.bind(4, h.billCode);
+    recLine.bind(5, g_custCode);
+    recLine.bind(6, h.getAmount);
+    recLine.exec();
+    cust.reset();
+    cust.bind(1, h.discountAmount - h.getAmount);
+    cust.bind(2, kDate);
+    cust.bind(3, g_custCode);
+    cust.exec();
+  }
+};
+
+void RawSave(benchmark::State& state, int lines) {
+  RawBill raw;
+  Picker pick;
+  int n = 0;
+  for (auto _ : state) {
+    const CCustomerBLL::SaleBillSaveInput in =
+        MakeBill(lines, pick, "XSDBENCH" + std::to_string(++n));
+    g_raw->exec("BEGIN");
+    raw.Save(in, n);
+    g_raw->exec("ROLLBACK");
+  }
+  state.SetItemsProcessed(state.iterations() * lines);
+}
+
+void PipelineDelete(benchmark::State& state) {
+  CDBAdapter& db = *CDBAdapter::GetInstance();
+  Picker pick;
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const CCustomerBLL::SaleBillSaveInput in = MakeBill(20, pick, "XSDDEL" + std::to_string(++n));
+    db.BeginTransaction();
+    int64_t id = 0;
+    std::string code, msg;
+    if (!CCustomerBLL::SaveSaleBill(in, id, code, msg)) state.SkipWithError(msg.c_str());
+    state.ResumeTiming();
+    if (!CCustomerBLL::DeleteSaleBill(id, true, msg)) state.SkipWithError(msg.c_str());
+    state.PauseTiming();
+    db.RollbackTransaction();
+    state.ResumeTiming();
+  }
+}
+
+// The rows a delete removes and restores, by prepared statements.
+void RawDelete(benchmark::State& state) {
+  RawBill raw;
+  SQLite::Statement lines(*g_raw,
+                          "select SaleCode,SaleItemID,SaleCount from T_SaleList where SaleID=?");
+  SQLite::Statement back(*g_raw,
+                         "UPDATE T_Prod SET CurStock=ifnull(CurStock,0)+(?) WHERE ProdID=?");
+  SQLite::Statement backItem(
+      *g_raw, "UPDATE T_ProdItem SET CurStock=ifnull(CurStock,0)+(?) WHERE ProdItemID=?");
+  SQLite::Statement delLedger(*g_raw, "Delete from T_ProdStock where BillCode=?");
+  SQLite::Statement delSale(*g_raw, "Delete from T_Sale where SaleID=?");
+  SQLite::Statement delLines(*g_raw, "Delete from T_SaleList where SaleID=?");
+  SQLite::Statement delRec(*g_raw, "Delete from T_Receipts where BillCode=?");
+  SQLite::Statement delRecMain(*g_raw, "Delete from T_ReceiptsMain where BillCode=?");
+  SQLite::Statement cust(*g_raw, "Update T_Customer set CurAmount=CurAmount-(?) where CustCode=?");
+  SQLite::Statement findSale(*g_raw, "select SaleID from T_Sale where BillCode=?");
+  Picker pick;
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const CCustomerBLL::SaleBillSaveInput in = MakeBill(20, pick, "XSDDEL" + std::to_string(++n));
+    g_raw->exec("BEGIN");
+    raw.Save(in, n);
+    findSale.reset();
+    findSale.bind(1, in.header.billCode);
+    findSale.executeStep();
+    const int64_t id = findSale.getColumn(0).getInt64();
+    state.ResumeTiming();
+    lines.reset();
+    lines.bind(1, static_cast<int64_t>(id));
+    std::vector<std::tuple<std::string, std::string, double>> rows;
+    while (lines.executeStep())
+      rows.emplace_back(lines.getColumn(0).getString(), lines.getColumn(1).getString(),
+                        lines.getColumn(2).getDouble());
+    for (const auto& [prod, item, count] : rows) {
+      back.reset();
+      back.bind(1, count);
+      back.bind(2, prod);
+      back.exec();
+      backItem.reset();
+      backItem.bind(1, count);
+      backItem.bind(2, item);
+      backItem.exec();
+    }
+    for (SQLite::Statement* st : {&delLedger, &delRec, &delRecMain}) {
+      st->reset();
+      st->bind(1, in.header.billCode);
+      st->exec();
+    }
+    for (SQLite::Statement* st : {&delSale, &delLines}) {
+      st->reset();
+      st->bind(1, static_cast<int64_t>(id));
+      st->exec();
+    }
+    cust.reset();
+    cust.bind(1, in.header.discountAmount - in.header.getAmount);
+    cust.bind(2, g_custCode);
+    cust.exec();
+    state.PauseTiming();
+    g_raw->exec("ROLLBACK");
+    state.ResumeTiming();
+  }
+}
+
+class PairReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs)
+      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+        times_[r.benchmark_name()] =
+            r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\n%-12s %16s %14s %8s\n", "case", "pipeline us", "raw us", "ratio");
+    for (const auto& [name, ns] : times_) {
+      if (name.rfind("pipeline/", 0) != 0) continue;
+      const std::string what = name.substr(9);
+      auto raw = times_.find("raw/" + what);
+      if (raw == times_.end()) continue;
+      std::printf("%-12s %16.1f %14.1f %8.2f\n", what.c_str(), ns / 1000, raw->second / 1000,
+                  ns / raw->second);
+    }
+    auto a = times_.find("pipeline/save_20"), b = times_.find("pipeline/save_200");
+    if (a != times_.end() && b != times_.end())
+      std::printf("save_200 / save_20: %.2f (goal: within 10.5)\n", b->second / a->second);
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string shop;
+  double scale = 0.05;
+  std::vector<char*> rest = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--shop") && i + 1 < argc)
+      shop = argv[++i];
+    else if (!std::strcmp(argv[i], "--scale") && i + 1 < argc)
+      scale = std::atof(argv[++i]);
+    else
+      rest.push_back(argv[i]);
+  }
+  std::string pattern = (fs::temp_directory_path() / "veksale-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return 1;
+  const std::string home = pattern;
+  CUtil::SetCurrentPath(home);
+  if (shop.empty()) {
+    std::string msg;
+    std::printf("generating a demo shop at scale %.3f in %s\n", scale, home.c_str());
+    if (!GenerateShop(home, ShopSizes().Scaled(scale), msg)) {
+      std::fprintf(stderr, "%s\n", msg.c_str());
+      return 1;
+    }
+  } else {
+    std::error_code ec;
+    for (const char* f : {"VekDB.db", "PrintDB.db"}) {
+      fs::copy_file(fs::path(shop) / f, fs::path(home) / f, ec);
+      if (ec && std::strcmp(f, "VekDB.db") == 0) {
+        std::fprintf(stderr, "cannot copy %s: %s\n", f, ec.message().c_str());
+        return 1;
+      }
+    }
+  }
+  CUtil::CreateMemoryMapping("_CURUSERNAME", "admin");
+  CUtil::CreateMemoryMapping("_CURUSERID", "1");
+
+  g_raw = std::make_unique<SQLite::Database>(home + "/VekDB.db", SQLite::OPEN_READWRITE);
+  g_raw->exec("PRAGMA journal_mode = WAL;");
+  g_raw->exec("PRAGMA cache_size = 8000;");
+  g_raw->exec("pragma temp_store = MEMORY;");
+  g_raw->exec("PRAGMA synchronous = FULL;");
+
+  CDBAdapter& db = *CDBAdapter::GetInstance();
+  db.Open(home + "/VekDB.db");
+  db.SetSysSetting("USEPICI", "1");
+  g_products = std::max(1, db.ExecForScalarInt("SELECT count(*) FROM T_Prod"));
+  g_itemsPerProduct =
+      std::max(1, db.ExecForScalarInt("SELECT count(*) FROM T_ProdItem") / g_products);
+  g_custCode = GenCustCode(0);
+  g_custName = db.ExecForScalarStr("select CustName from T_Customer where CustCode=?",
+                                   {g_custCode});
+
+  const auto us = benchmark::kMicrosecond;
+  benchmark::RegisterBenchmark("pipeline/save_20", PipelineSave, 20)->Unit(us);
+  benchmark::RegisterBenchmark("raw/save_20", RawSave, 20)->Unit(us);
+  benchmark::RegisterBenchmark("pipeline/save_200", PipelineSave, 200)->Unit(us);
+  benchmark::RegisterBenchmark("raw/save_200", RawSave, 200)->Unit(us);
+  benchmark::RegisterBenchmark("pipeline/delete_20", PipelineDelete)->Unit(us);
+  benchmark::RegisterBenchmark("raw/delete_20", RawDelete)->Unit(us);
+
+  int n = static_cast<int>(rest.size());
+  benchmark::Initialize(&n, rest.data());
+  PairReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  g_raw.reset();
+  CDBAdapter::ReleaseInstance();
+  std::error_code ec;
+  fs::remove_all(home, ec);
+  return 0;
+}
