@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <exception>
@@ -114,6 +115,9 @@ CFormDialog::CFormDialog(QWidget* owner, const std::string& title) : QDialog(own
 }
 
 void CFormDialog::AddRow(const std::string& label, QWidget* control) {
+  // One line high, except the multi-line editors.
+  if (!dynamic_cast<QPlainTextEdit*>(control))
+    control->setSizePolicy(control->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
   form_->addRow(ToQ(label), control);
 }
 

@@ -121,7 +121,10 @@ bool CCustEditDlg::OnInitDialog() {
   place("初始欠款", initAmount_);
   remark_ = new CVekEdit(main);
   place("备注", remark_);
-  mainLayout->addLayout(grid, 1);
+  auto* form = new QVBoxLayout;
+  form->addLayout(grid);
+  form->addStretch(1);
+  mainLayout->addLayout(form, 1);
   auto* photoBox = new QVBoxLayout;
   photo_ = new CVekStatic(main);
   photo_->setFixedSize(160, 200);

@@ -1,6 +1,8 @@
 // The receivables windows: receiving owed bills, deposits, opening amounts, the receipts
 // list and the editor's finance tab.
 #include <QDialog>
+#include <cstdlib>
+#include <memory>
 
 #include "customer/cust_finance_dlg.h"
 #include "customer/cust_windows_test_support.h"
@@ -207,6 +209,22 @@ TEST_F(RecvWindows, FinanceTabShowsTheStatementAndClearsOpeningData) {
   SetRuntime("_CURUSERID", "7");
   EXPECT_FALSE(page.ReceiveDeposit());
   EXPECT_EQ(ui_.LastText(), "您没有权限，请联系管理员！");
+}
+
+TEST_F(RecvWindows, EveryWindowDraws) {
+  const char* dir = std::getenv("VEK_SCREENSHOT_DIR");
+  auto check = [&](QWidget* w, const std::string& name) {
+    ASSERT_NE(w, nullptr) << name;
+    const QImage shot = w->grab().toImage();
+    EXPECT_TRUE(Drawn(shot)) << name;
+    if (dir) shot.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+  };
+  check(Open<CVekRecListDlg>("FYSK01"), "FYSK01");
+  check(OpenOwe(), "CCustOweMoneyDlg");
+  CCustDepositDlg deposit(nullptr, "张三");
+  check(&deposit, "CCustDepositDlg");
+  CCustOpeningDlg opening(nullptr, "张三");
+  check(&opening, "CCustOpeningDlg");
 }
 
 }  // namespace
