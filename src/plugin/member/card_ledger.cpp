@@ -115,11 +115,14 @@ void QueueCardFile(const std::string& cardID) {
 }
 
 // Moves the card for a recorded operation (never for a free consumption, which only lists).
+// figures false (online card mode): the service's reply owns amounts and dates, so only the
+// status and the number's retirement are applied here.
 void MoveCard(const std::string& cardID, const std::string& cardNo, Kind kind, int optType,
-              int isTongji, double add, double free, const std::string& endDate) {
+              int isTongji, double add, double free, const std::string& endDate, bool figures) {
   CDBAdapter& db = Db();
   switch (optType) {
     case kVipOptConsume:
+      if (!figures) break;
       if (kind == Kind::kPeriod) {
         db.ExecDML("Update T_VipCard set UsedAmount=UsedAmount+? where CardID=?",
                    {static_cast<long long>(add), cardID});
@@ -132,6 +135,7 @@ void MoveCard(const std::string& cardID, const std::string& cardNo, Kind kind, i
       }
       break;
     case kVipOptRecharge:
+      if (!figures) break;
       if (kind == Kind::kPeriod) {
         db.ExecDML("Update T_VipCard set EndDate=? where CardID=?", {endDate, cardID});
       } else if (kind == Kind::kCount) {
@@ -148,7 +152,9 @@ void MoveCard(const std::string& cardID, const std::string& cardNo, Kind kind, i
       }
       break;
     case kVipOptReturn: {
-      if (kind == Kind::kPeriod) {
+      if (!figures) {
+        db.ExecDML("Update T_VipCard set Status=2 where CardID=?", {cardID});
+      } else if (kind == Kind::kPeriod) {
         db.ExecDML("Update T_VipCard set EndDate=?,Status=2 where CardID=?",
                    {"1970-01-01", cardID});
       } else {
@@ -175,6 +181,10 @@ void MoveCard(const std::string& cardID, const std::string& cardNo, Kind kind, i
       db.ExecDML("Update T_VipCard set Status=4,UpdateDate='' where CardID=?", {cardID});
       break;
     case kVipOptEnable: {
+      if (!figures) {
+        db.ExecDML("Update T_VipCard set Status=1,UpdateDate='' where CardID=?", {cardID});
+        break;
+      }
       // The days the card still had when it was disabled (the latest live disable).
       const int days = static_cast<int>(
           ReadNum("select AddAmount from T_VipCardOptList where CardID = ? And OptType in(6) And "
@@ -242,9 +252,6 @@ bool SaveVipCardOpt(const std::string& optID, const std::string& custCode,
     std::string shop = Member(extra, "ShopName");
     if (shop.empty()) shop = CUtil::GetVekClientINIVal("SYSCONFIG", "MOBDATASHOPNAME", "");
     const bool realCard = !cardNo.empty() && cardNo != custCode;
-    if (realCard) {
-      db.ExecDML("update T_Customer set VipCard=? where CustCode=?;", {cardNo, custCode});
-    }
 
     const Kind kind = KindOf(cardType);
     const double add = Normalize(kind, CUtil::ToDouble(Member(extra, "AddAmount")));
@@ -299,6 +306,11 @@ bool SaveVipCardOpt(const std::string& optID, const std::string& custCode,
       }
     }
 
+    // Written only once the online service (if asked) has accepted the operation, so a
+    // refusal leaves nothing behind even before the caller rolls back.
+    if (realCard) {
+      db.ExecDML("update T_Customer set VipCard=? where CustCode=?;", {cardNo, custCode});
+    }
     db.ExecDML(
         "Insert into T_VipCardOptList(OptID,ProdID,ProdItemID,CustCode,CustName,CardID,CardNo,"
         "CardType,OptType,OptDate,ShopName,AddAmount,FreeAmount,StartDate,EndDate,BillAmount,"
@@ -328,9 +340,7 @@ bool SaveVipCardOpt(const std::string& optID, const std::string& custCode,
          isTongji,
          now});
 
-    if (!recordOnly && !online) {
-      MoveCard(cardID, cardNo, kind, optType, isTongji, add, free, endDate);
-    }
+    if (!recordOnly) MoveCard(cardID, cardNo, kind, optType, isTongji, add, free, endDate, !online);
     QueueOptFile(optID);
     return true;
   } catch (const std::exception& e) {
@@ -382,6 +392,9 @@ bool DeleteVipOpt(const std::string& optID, bool sendOnline, std::string* msg) {
 
     db.ExecDML("Update T_VipCardOptList Set IsDelete=1,UpdateDate='' where OptID = ?", {optID});
 
+    // In online card mode the service owns the card's amounts and dates (its reply to the
+    // deletion has set them); package items and statuses are still reversed here.
+    const bool figures = !IsOnlineCardMode();
     const Kind kind = KindOf(cardType);
     const long long n = static_cast<long long>(add), f = static_cast<long long>(free);
     switch (optType) {
@@ -396,9 +409,17 @@ bool DeleteVipOpt(const std::string& optID, bool sendOnline, std::string* msg) {
         // A period card counted the use whether or not it was free, so it gives it back
         // the same way.
         if (kind == Kind::kPeriod) {
-          db.ExecDML("Update T_VipCard set UsedAmount=UsedAmount-? where CardID=?", {n, cardID});
+          if (figures)
+            db.ExecDML("Update T_VipCard set UsedAmount=UsedAmount-? where CardID=?", {n, cardID});
         } else if (isTongji != 0) {
-          if (kind == Kind::kCount) {
+          if (!figures) {
+            if (!prodID.empty()) {
+              db.ExecDML(
+                  "Update T_VipCardItem set UsedAmount=UsedAmount-(?),LeaveAmount=LeaveAmount+? "
+                  "where CardID=? And ProdID=? And ProdItemID =?",
+                  {Money(add), Money(add), cardID, prodID, prodItemID});
+            }
+          } else if (kind == Kind::kCount) {
             db.ExecDML(
                 "Update T_VipCard set UsedAmount=UsedAmount-?,LeaveAmount=LeaveAmount+? where "
                 "CardID=?",
@@ -419,7 +440,14 @@ bool DeleteVipOpt(const std::string& optID, bool sendOnline, std::string* msg) {
         DeleteOptReceipt(optID);
         break;
       case kVipOptRecharge:
-        if (kind == Kind::kCount) {
+        if (!figures) {
+          if (!prodID.empty()) {
+            db.ExecDML(
+                "Update T_VipCardItem set AddAmount=AddAmount-(?),FreeAmount=FreeAmount-(?),"
+                "LeaveAmount=LeaveAmount-(?) where CardID=? And ProdID=? And ProdItemID =?",
+                {Money(add), Money(free), Money(add + free), cardID, prodID, prodItemID});
+          }
+        } else if (kind == Kind::kCount) {
           db.ExecDML(
               "Update T_VipCard set AddAmount=AddAmount-?,FreeAmount=FreeAmount-?,"
               "LeaveAmount=LeaveAmount-? where CardID=?",
@@ -443,7 +471,9 @@ bool DeleteVipOpt(const std::string& optID, bool sendOnline, std::string* msg) {
         break;
       case kVipOptReturn: {
         const std::string end = RemainingEndDate(cardID);
-        if (kind == Kind::kPeriod) {
+        if (!figures) {
+          db.ExecDML("Update T_VipCard set Status=1 where CardID=?", {cardID});
+        } else if (kind == Kind::kPeriod) {
           db.ExecDML("Update T_VipCard set EndDate=?,Status=1 where CardID=?", {end, cardID});
         } else {
           db.ExecDML(
@@ -460,6 +490,10 @@ bool DeleteVipOpt(const std::string& optID, bool sendOnline, std::string* msg) {
         break;
       case kVipOptDisable:
         // The card gets back the days this disable kept.
+        if (!figures) {
+          db.ExecDML("Update T_VipCard set Status=1 where CardID=?", {cardID});
+          break;
+        }
         db.ExecDML("Update T_VipCard set EndDate=?,Status=1 where CardID=?",
                    {AddDaysToToday(static_cast<int>(add)), cardID});
         break;
@@ -963,7 +997,7 @@ bool UpdateVipCardItem(const std::string& cardItemID, int optType, double addAmo
     if (!SaveVipCardOpt(optID.empty() ? CUtil::GetMiliSecondTime() : optID, custCode, cardID,
                         optType, now, add, 0, add, isTongji, extra, false, false, msg))
       return false;
-    if (IsOnlineCardMode()) return true;
+    // Items are this shop's own records: they move in online card mode too.
     if (optType == kVipOptConsume) {
       if (isTongji == 1) {
         db.ExecDML(

@@ -10,3 +10,8 @@ set(member_ledger_test_SOURCES
   member/card_ledger_test.cpp
   member/member_points_test.cpp
 )
+
+# The online branch of the ledger against the suite server (tools/suite-server).
+list(APPEND VEK_PLUGIN_TESTS member_ledger_online_test)
+set(member_ledger_online_test_SOURCES member/card_ledger_online_test.cpp)
+set(member_ledger_online_test_LIBS VekSuiteServer)
