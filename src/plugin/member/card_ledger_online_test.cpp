@@ -6,6 +6,7 @@
 
 #include "customer/customer_records_test_support.h"
 #include "member/card_ledger.h"
+#include "member/member_points.h"
 #include "suite-server/suite_server.h"
 #include "vekcommon/http_helper.h"
 #include "vekcommon/json_helper.h"
@@ -97,6 +98,31 @@ TEST_F(LedgerOnline, AFailedSendLeavesNothingBehind) {
   EXPECT_FALSE(Consume("O3", 500, msg)) << "the service refuses more than the balance";
   EXPECT_FALSE(msg.empty());
   EXPECT_EQ(0, Int("select count(*) from T_VipCardOptList"));
+}
+
+// Member notices go out through the text-message service, and only once the upgrade has
+// committed.
+TEST_F(LedgerOnline, UpgradeNoticeIsSentAfterTheCommit) {
+  SetClientIni("SYSCONFIG", "SMSSERVERURL", server_.BaseUrl());
+  SetClientIni("SYSCONFIG", "SMSSIGN", "本店");
+  Exec("update T_Customer set VipTypeName='普通客户',Tel='13912345678' where CustCode='C1'");
+  db_->SetSysSetting(
+      "shengjiInfo",
+      R"([{"fromCustomerType":"普通客户","toCustomerType":"金卡会员","money":"100"}])");
+  {
+    DbTransaction tx(*db_);
+    ASSERT_TRUE(CCustomerBLL::CheckVipUpgrade("C1", "XSD1", 150));
+  }
+  EXPECT_TRUE(server_.SentMessages().empty()) << "rolled back: nothing sent";
+  {
+    DbTransaction tx(*db_);
+    ASSERT_TRUE(CCustomerBLL::CheckVipUpgrade("C1", "XSD1", 150));
+    tx.Commit();
+  }
+  const auto sent = server_.SentMessages();
+  ASSERT_EQ(1u, sent.size());
+  EXPECT_EQ("13912345678", sent[0].numbers);
+  EXPECT_EQ("亲爱的【甲】恭喜你从【普通客户】升级为【金卡会员】【本店】", sent[0].message);
 }
 
 }  // namespace

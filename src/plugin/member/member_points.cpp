@@ -69,7 +69,9 @@ std::string MobileOf(const std::string& custCode) {
 
 // Sends a member notice once the caller's transaction has committed.
 void QueueSms(const std::string& number, const std::string& text) {
-  const std::string account = CUtil::GetVekClientINIVal("SYSCONFIG", "APPACCOUNT", "");
+  // The shop's cloud account: the run-time value, else the client file's copy.
+  std::string account = CUtil::GetMemoryValue("APPACCOUNT");
+  if (account.empty()) account = CUtil::GetVekClientINIVal("SYSCONFIG", "APPACCOUNT", "");
   if (number.empty() || account.empty()) return;
   Db().AfterCommit([account, number, text] {
     const std::string reply = CHttpHelper::SendSMS(account, number, text, 1);
