@@ -16,6 +16,7 @@
 #include "customer/cust_vip_set_dlg.h"
 #include "customer/cust_windows_test_support.h"
 #include "data/table_field.h"
+#include "member/card_password.h"
 #include "vekcontrol/vek_bars.h"
 #include "vekcontrol/vek_edits.h"
 #include "vekcontrol/vek_select_wnd.h"
@@ -167,9 +168,12 @@ TEST_F(CustWindows, ReferrerChoiceOffersOthersAndSavesTheParent) {
   EXPECT_EQ(names, (std::vector<std::string>{"默认客户"}));  // 张三 is below 李四 now
 }
 
-TEST_F(CustWindows, PointsTabShowsTheRowsReadOnly) {
+TEST_F(CustWindows, PointsAreListedRedeemedAndGivenByHand) {
   AddCustomer("K1", "张三");
   db_->ExecDML("update T_Customer set InitScore=5,CurScore=20 where CustCode='K1'");
+  db_->ExecDML(
+      "insert into T_VipCard(CardNo,CustCode,CardName,PassWord) values('V9','K1','金卡',?)",
+      {CVekDataCommon::EncryptCardPassword("8888")});
   db_->ExecDML(
       "insert into "
       "T_VipMemberScore(VipCardNo,CompanyCode,CompanyName,ScoreBillCode,ScoreType,Amount,"
@@ -181,8 +185,47 @@ TEST_F(CustWindows, PointsTabShowsTheRowsReadOnly) {
   EXPECT_EQ(Column(page.List(), 3), (std::vector<std::string>{"消费增加", "期初调整"}));
   EXPECT_EQ(page.List()->GetItemText(0, 5), "200.00");
   EXPECT_EQ(page.TotalText(), "当前积分：25");
-  EXPECT_FALSE(page.RedeemButton()->isEnabled());
-  EXPECT_FALSE(page.GiveButton()->isEnabled());
+
+  EXPECT_FALSE(page.Apply());
+  EXPECT_EQ(ui_.LastText(), "积分兑换操作积分不能为零！");
+
+  // A redemption from a card with a password needs it.
+  page.PointsEdit()->SetWindowTextW("10");
+  page.Card()->SetSelItemByVal("V9");
+  ui_.AnswerNext(1);
+  ui_.InputNext("1234");
+  EXPECT_FALSE(page.Apply());
+  EXPECT_EQ(ui_.LastText(), "积分兑换密码不正确！");
+  ui_.AnswerNext(1);
+  ui_.InputNext("8888");
+  ASSERT_TRUE(page.Apply());
+  EXPECT_EQ(ui_.Texts("box").at(0), "您确定要积分兑换[10]积分吗？");
+  EXPECT_EQ(ui_.LastText(), "积分兑换成功！");
+  EXPECT_DOUBLE_EQ(Num("select CurScore from T_Customer where CustCode='K1'"), 10);
+  EXPECT_DOUBLE_EQ(Num("select Score from T_VipMemberScore where ScoreType=1 and VipCardNo='V9'"),
+                   -10);
+  EXPECT_EQ(LogCount("8888"), 0);
+
+  // Giving asks no password.
+  page.Action()->SetSelItemByVal("5");
+  page.Card()->SetSelItemByVal("K1");
+  page.PointsEdit()->SetWindowTextW("3");
+  ui_.AnswerNext(1);
+  ASSERT_TRUE(page.Apply());
+  EXPECT_EQ(ui_.LastText(), "积分赠送成功！");
+  EXPECT_EQ(page.TotalText(), "当前积分：18");
+
+  // The pop-up redeems from the customer's own card.
+  ui_.OnNextDialog([](QDialog& d) {
+    static_cast<CCustVipScorePOP&>(d).PointsEdit()->SetWindowTextW("8");
+    d.accept();
+    return d.result();
+  });
+  ui_.AnswerNext(1);
+  ASSERT_TRUE(page.RedeemPopup());
+  EXPECT_EQ(ui_.Texts("box").back(), "积分兑换成功！");
+  EXPECT_EQ(page.TotalText(), "当前积分：10");
+  EXPECT_EQ(ui_.Unanswered(), 0);
 }
 
 TEST_F(CustWindows, PriceStrategyIsSavedWithItsRight) {
@@ -236,6 +279,8 @@ TEST_F(CustWindows, EveryWindowDraws) {
   check(&parent, "CCustVipScoreSetParent");
   CCustCommEditDlg entry(nullptr, "张三");
   check(&entry, "CCustCommEditDlg");
+  CCustVipScorePOP redeem(nullptr, "张三");
+  check(&redeem, "CCustVipScorePOP");
 }
 
 }  // namespace
