@@ -20,6 +20,7 @@
 #include "customer/cust_tabs_dlg.h"
 #include "customer/cust_vip_score_dlg.h"
 #include "customer/customer_records.h"
+#include "member/card_ledger.h"
 #include "member/vip_card_issue.h"
 #include "plugin/frame/func_table.h"
 #include "sync/change_files.h"
@@ -322,10 +323,16 @@ bool CCustEditDlg::IssueMemberCard(const std::string& code, std::string& cardID)
     CustWnd::Say("该卡号已使用，不能重复开卡！", this, VEK_ICON_WARNING);
     return false;
   }
+  Json::Value extra(Json::objectValue);
+  extra["CardName"] = category_->GetWindowTextW();
   if (!CVekDataCommon::SaveVipCard(cardNo, cardID, code, category_->GetWindowTextW(),
                                    CVekDataCommon::kStoredValueCard, tel_->GetWindowTextW(), "",
                                    Json::Value(Json::objectValue),
-                                   CUtil::GetMemoryValue("_CURUSERNAME"))) {
+                                   CUtil::GetMemoryValue("_CURUSERNAME")) ||
+      // The issue is the card's first operation; it moves no money.
+      !CVekDataCommon::SaveVipCardOpt(CUtil::GetMiliSecondTime(), code, cardID,
+                                      CVekDataCommon::kVipOptIssue, CUtil::GetCurDateTimeString(1),
+                                      0, 1, 0, 1, extra, true)) {
     CustWnd::Say("会员开卡失败！", this, VEK_ICON_ERROR);
     return false;
   }
