@@ -9,14 +9,8 @@
 #include "customer/customer_records.h"
 #include "data/bill_extend.h"
 #include "data/db_adapter.h"
-#if __has_include("member/card_ledger.h")
 #include "member/card_ledger.h"
-#define VEK_SALE_CARD_LEDGER 1
-#endif
-#if __has_include("member/member_points.h")
 #include "member/member_points.h"
-#define VEK_SALE_MEMBER_POINTS 1
-#endif
 #include "receivables/accounts.h"
 #include "receivables/receipt_delete.h"
 #include "receivables/receipt_save.h"
@@ -415,7 +409,6 @@ void DeleteSaleBillImpl(int64_t saleId, bool allReceipts) {
   if (!CVekDataCommon::DeleteBillExtend(billCode) || !CVekDataCommon::DeleteBillListEx(billCode))
     throw Fail{"", "bill extension"};
 
-#ifdef VEK_SALE_CARD_LEDGER
   // Member card operations of the lines.
   if (!fileKey.empty()) {
     const std::string prefix = CardOptPrefix(fileKey);
@@ -429,14 +422,10 @@ void DeleteSaleBillImpl(int64_t saleId, bool allReceipts) {
     for (const std::string& opt : opts)
       if (!CVekDataCommon::DeleteVipOpt(opt)) throw Fail{"", "card operation " + opt};
   }
-
-#endif
-#ifdef VEK_SALE_MEMBER_POINTS
   // Points the bill earned (type 3).
   if (!billCode.empty() &&
       !DeleteBillScore(billCode, clientBillCode.empty() ? billCode : clientBillCode, 3))
     throw Fail{"", "points of " + billCode};
-#endif
 
   for (int64_t order : SaleOrdersOfRows(rowIds)) RecomputeSaleOrderDelivery(order);
 
@@ -563,7 +552,7 @@ bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& bil
     const Json::Value& packs =
         in.cardData.isObject() ? in.cardData["VipCardPackage"] : Json::Value::nullSingleton();
     const std::string shopName = CUtil::GetVekClientINIVal("SYSCONFIG", "MOBDATASHOPNAME", "");
-    [[maybe_unused]] int optSeq = 0;
+    int optSeq = 0;
     for (size_t i = 0; i < in.lines.size(); ++i) {
       SaleBillLine l = in.lines[i];
       l.saleUnitCode = UnitId(l.saleUnitCode, units);
@@ -600,7 +589,6 @@ bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& bil
           !CVekDataCommon::SaveBillListEx(h.billCode, lineId, in.lineExtends[i]))
         throw Fail{kLineFailed, "line extension"};
 
-#ifdef VEK_SALE_CARD_LEDGER
       // Member card use of the line.
       if (cards.isArray()) {
         for (const Json::Value& c : cards) {
@@ -636,9 +624,6 @@ bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& bil
             throw Fail{kLineFailed, "package card use: " + cardMsg};
         }
       }
-#else
-      if (cards.isArray() || packs.isArray()) throw Fail{kLineFailed, "no member card ledger"};
-#endif
       totalCost += l.saleCost;
       totalBonus += l.bonus;
       if (!l.rowId.empty()) rowIds.push_back(l.rowId);

@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-#if __has_include("member/card_ledger.h")
 #include "member/card_ledger.h"
-#define VEK_TEST_CARD_LEDGER 1
-#endif
 #include "receivables/receive.h"
 #include "sales/sale_order_delivery.h"
 #include "testing/test_home.h"
@@ -20,11 +17,6 @@ using namespace CCustomerBLL;
 namespace {
 
 constexpr const char* kCust = "张三";
-#ifdef VEK_TEST_CARD_LEDGER
-constexpr bool kCardLedger = true;
-#else
-constexpr bool kCardLedger = false;  // card lines are left out until the ledger is built
-#endif
 constexpr const char* kCode = "XSD-T-001";
 
 SaleBillLine Line(const std::string& prod, const std::string& item, double count, double price,
@@ -88,9 +80,6 @@ class SaleBillTest : public VekTestHome {
     if (!DeleteSaleBill(id, true, msg)) return false;
     if (!ReceiveDeposit(kCust, 100, 0, "", "2024-03-01", "", msg)) return false;
     const std::string custCode = CustCode();
-#ifndef VEK_TEST_CARD_LEDGER
-    return true;
-#else
     db_->ExecDML(
         "insert into T_VipCard(CardID,CardNo,CustCode,CustName,CardName,CardType,Status,"
         "EndDate) values('CARD1','V001',?,?,'充值卡',1024,1,'2099-12-31')",
@@ -99,7 +88,6 @@ class SaleBillTest : public VekTestHome {
     extra["AddAmount"] = "500";
     return CVekDataCommon::SaveVipCardOpt("ISSUE1", custCode, "CARD1", CVekDataCommon::kVipOptRecharge,
                                           "2024-03-01", 500, 0, 500, 1, extra);
-#endif
   }
 
   std::string CustCode() {
@@ -141,7 +129,7 @@ class SaleBillTest : public VekTestHome {
     in.header.billAmount = in.header.discountAmount = amount;
     in.header.getAmount = b.get;
     in.header.balAmount = b.bal;
-    if (b.card && kCardLedger) {
+    if (b.card) {
       Json::Value use(Json::objectValue);
       use["Line"] = "0";
       use["CardID"] = "CARD1";
@@ -326,9 +314,7 @@ TEST_F(SaleBillTest, DeleteReversesEverything) {
   Bill b{{Line("P1", "", 35, 10), Line("P2", "P2-A", 2, 5)}, 2, 300, 50, true};
   const int64_t id = Save(Input(b));
   ASSERT_GT(id, 0);
-  if (kCardLedger) {
-    EXPECT_LT(Field("select LeaveAmount from T_VipCard where CardID='CARD1'"), 500);
-  }
+  EXPECT_DOUBLE_EQ(480, Field("select LeaveAmount from T_VipCard where CardID='CARD1'"));
   std::string msg;
   ASSERT_TRUE(Delete(id, msg)) << msg;
   EXPECT_EQ(before, Effects());
