@@ -1,7 +1,8 @@
 // bench_sale: the sale bill pipeline on a large shop. Each case runs in a transaction that
 // is rolled back, so the shop stays the same size; beside it raw SQLite writes the same rows
-// (header, lines, current stock of product and item, ledger rows, receipt header and line,
-// customer) with prepared statements in one transaction on a second connection. A closing
+// (header, lines, current stock of product and item, ledger rows, batch draws, receipt
+// header and line, customer) with prepared statements in one transaction on a second
+// connection. A closing
 // table shows both times and their ratio (pipeline / raw), and the 200-line save against
 // the 20-line one.
 //   bench_sale [--shop DIR] [--scale F] [benchmark flags]
@@ -80,7 +81,10 @@ void PipelineSave(benchmark::State& state, int lines) {
   state.SetItemsProcessed(state.iterations() * lines);
 }
 
-// The rows a save writes, by prepared statements.
+// The rows a save writes, by prepared statements: the header, the lines, per line the
+// current stock of product and item, the ledger row, the batches it draws from (the draw
+// rows, the batches' sent counts and the item's new batch cost, from one read of the open
+// batches), the header's totals, the receipt header and line, and the customer.
 struct RawBill {
   SQLite::Statement head{*g_raw,
                          "Insert into T_Sale(BillCode,BillType,BillDate,CompanyCode,CompanyName,"
@@ -96,7 +100,19 @@ struct RawBill {
       *g_raw, "UPDATE T_ProdItem SET CurStock=ifnull(CurStock,0)-(?) WHERE ProdItemID=?"};
   SQLite::Statement ledger{*g_raw,
                            "INSERT INTO T_ProdStock(FileKey,ChangeDate,ChangeType,BillCode,ProdID,"
-                           "ProdItemID,Count,Price) VALUES (?,?,'销售出货',?,?,?,?,?)"};
+                           "ProdItemID,Count,Price,PcPrice) VALUES (?,?,'销售出货',?,?,?,?,?,?)"};
+  SQLite::Statement batches{*g_raw,
+                            "select FileKey,(NewStock-SendCount),Price from T_ProdStock where "
+                            "ProdID=? AND ProdItemID=? AND NewStock > 0 AND "
+                            "(NewStock-SendCount)>0 AND Status !=1 ORDER BY ChangeDate, ID"};
+  SQLite::Statement draw{*g_raw,
+                         "INSERT INTO T_ProdStockPc(ProdID,ProdItemID,OutFileKey,InFileKey,"
+                         "SendCount,Price,CostPrice) VALUES (?,?,?,?,?,?,?)"};
+  SQLite::Statement sent{*g_raw,
+                         "Update T_ProdStock set SendCount=SendCount+(?) where FileKey=?"};
+  SQLite::Statement itemCost{*g_raw, "Update T_ProdItem set CostPrice=? where ProdItemID=?"};
+  SQLite::Statement totals{*g_raw,
+                           "Update T_Sale Set TotalSaleCost=?,TotalBonus=0 where SaleID=?"};
   SQLite::Statement recMain{*g_raw,
                             "Insert into T_ReceiptsMain(RecCode,BillID,BillCode,BillType,"
                             "CompanyCode,RecAmount) values(?,?,?,1,?,?)"};
@@ -106,6 +122,52 @@ struct RawBill {
   SQLite::Statement cust{*g_raw,
                          "Update T_Customer set CurAmount=CurAmount+(?),LastSaleDate=? where "
                          "CustCode=?"};
+
+  // First in, first out over the open batches; returns the price of what was drawn.
+  double Draw(const std::string& prod, const std::string& item, const std::string& outKey,
+              double need) {
+    struct Open {
+      std::string key;
+      double stock, price;
+    };
+    std::vector<Open> open;
+    batches.reset();
+    batches.bind(1, prod);
+    batches.bind(2, item);
+    while (batches.executeStep())
+      open.push_back({batches.getColumn(0).getString(), batches.getColumn(1).getDouble(),
+                      batches.getColumn(2).getDouble()});
+    double taken = 0, value = 0, left = 0, leftValue = 0;
+    for (const Open& b : open) {
+      const double take = std::min(b.stock, need - taken);
+      if (take > 1e-7) {
+        draw.reset();
+        draw.bind(1, prod);
+        draw.bind(2, item);
+        draw.bind(3, outKey);
+        draw.bind(4, b.key);
+        draw.bind(5, take);
+        draw.bind(6, b.price);
+        draw.bind(7, b.price);
+        draw.exec();
+        sent.reset();
+        sent.bind(1, take);
+        sent.bind(2, b.key);
+        sent.exec();
+        taken += take;
+        value += take * b.price;
+      }
+      left += b.stock - std::max(0.0, take);
+      leftValue += (b.stock - std::max(0.0, take)) * b.price;
+    }
+    if (left > 1e-7) {
+      itemCost.reset();
+      itemCost.bind(1, leftValue / left);
+      itemCost.bind(2, item);
+      itemCost.exec();
+    }
+    return taken > 0 ? value / taken : 0;
+  }
 
   void Save(const CCustomerBLL::SaleBillSaveInput& in, int n) {
     const auto& h = in.header;
@@ -122,7 +184,29 @@ struct RawBill {
     head.exec();
     const int64_t saleId = g_raw->getLastInsertRowid();
     int k = 0;
+    double cost = 0;
     for (const auto& l : in.lines) {
+      const std::string outKey = "FK" + std::to_string(n) + "-" + std::to_string(++k);
+      prodStock.reset();
+      prodStock.bind(1, l.saleCount);
+      prodStock.bind(2, l.saleCode);
+      prodStock.exec();
+      itemStock.reset();
+      itemStock.bind(1, l.saleCount);
+      itemStock.bind(2, l.saleItemId);
+      itemStock.exec();
+      const double pc = Draw(l.saleCode, l.saleItemId, outKey, l.saleCount);
+      cost += pc * l.saleCount;
+      ledger.reset();
+      ledger.bind(1, outKey);
+      ledger.bind(2, kDate);
+      ledger.bind(3, h.billCode);
+      ledger.bind(4, l.saleCode);
+      ledger.bind(5, l.saleItemId);
+      ledger.bind(6, -l.saleCount);
+      ledger.bind(7, l.salePrice);
+      ledger.bind(8, pc);
+      ledger.exec();
       line.reset();
       line.bind(1, static_cast<int64_t>(saleId));
       line.bind(2, h.billCode);
@@ -133,24 +217,11 @@ struct RawBill {
       line.bind(7, l.salePrice);
       line.bind(8, l.saleAmount);
       line.exec();
-      prodStock.reset();
-      prodStock.bind(1, l.saleCount);
-      prodStock.bind(2, l.saleCode);
-      prodStock.exec();
-      itemStock.reset();
-      itemStock.bind(1, l.saleCount);
-      itemStock.bind(2, l.saleItemId);
-      itemStock.exec();
-      ledger.reset();
-      ledger.bind(1, "FK" + std::to_string(n) + "-" + std::to_string(++k));
-      ledger.bind(2, kDate);
-      ledger.bind(3, h.billCode);
-      ledger.bind(4, l.saleCode);
-      ledger.bind(5, l.saleItemId);
-      ledger.bind(6, -l.saleCount);
-      ledger.bind(7, l.salePrice);
-      ledger.exec();
     }
+    totals.reset();
+    totals.bind(1, cost);
+    totals.bind(2, static_cast<int64_t>(saleId));
+    totals.exec();
     recMain.reset();
     recMain.bind(1, "SK" + std::to_string(n));
     recMain.bind(2, static_cast<int64_t>(saleId));

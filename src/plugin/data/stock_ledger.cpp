@@ -147,6 +147,38 @@ void InsertCost(CDBAdapter& db, const std::string& changeDate, const std::string
        Ledger(price), status, remark});
 }
 
+// UpdateBatchCostPrice with the batch-tracking setting already read by the caller.
+bool BatchCostPrice(CDBAdapter& db, const std::string& prodID, const std::string& prodItemID,
+                    bool tracking, double& costPrice) {
+  costPrice = 0;
+  try {
+    if (tracking) {
+      double sum = 0, avg = 0;
+      for (const Batch& b : ReadBatches(db, kOpenBatches, {prodID, prodItemID})) {
+        Average(avg, sum, b.stock, b.price);
+        sum += b.stock;
+      }
+      if (sum > 0) {
+        costPrice = avg;
+        if (prodItemID.empty()) {
+          db.ExecDML("Update T_Prod set CostPrice=? where ProdID=? ", {Ledger(avg), prodID});
+        } else {
+          db.ExecDML("Update T_ProdItem set CostPrice=? where ProdID=? AND ProdItemID=? ",
+                     {Ledger(avg), prodID, prodItemID});
+        }
+        return true;
+      }
+    }
+    costPrice =
+        QueryDouble(db, "select CostPrice from V_PRODLISTEX where ProdID=? AND ProdItemID=? ",
+                    {prodID, prodItemID});
+    return true;
+  } catch (const std::exception& e) {
+    LogError("UpdateBatchCostPrice", e.what());
+    return false;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -172,9 +204,13 @@ double CDBAdapter::GetOldStock(const std::string& prodID, const std::string& pro
   }
   const std::string kind = billCode.size() > 3 ? billCode.substr(0, 3) : "";
   if (kind == "XSD" || kind == "JHD") {
-    // Of the bills of the same kind only the earlier ones count; other rows all count.
-    sql += " AND ((BillCode like ? AND BillCode < ?) OR (BillCode not like ?)) ";
-    params.insert(params.end(), {kind + "%", billCode, kind + "%"});
+    // Of the bills of the same kind only the earlier ones count; other rows all count. The
+    // kind is matched as LIKE would match it (ASCII case ignored) but without a bound LIKE
+    // pattern, which makes SQLite prepare the statement again at every call.
+    sql +=
+        " AND ((upper(substr(BillCode,1,3))=? AND BillCode < ?) OR "
+        "(upper(substr(BillCode,1,3))<>?)) ";
+    params.insert(params.end(), {kind, billCode, kind});
   }
   return QueryDouble(*this, sql, params);
 }
@@ -288,33 +324,7 @@ double CDBAdapter::ConsumeBatch(const std::string& batchFileKey, const std::stri
 
 bool CDBAdapter::UpdateBatchCostPrice(const std::string& prodID, const std::string& prodItemID,
                                       double& costPrice) {
-  costPrice = 0;
-  try {
-    if (BatchTracking(*this)) {
-      double sum = 0, avg = 0;
-      for (const Batch& b : ReadBatches(*this, kOpenBatches, {prodID, prodItemID})) {
-        Average(avg, sum, b.stock, b.price);
-        sum += b.stock;
-      }
-      if (sum > 0) {
-        costPrice = avg;
-        if (prodItemID.empty()) {
-          ExecDML("Update T_Prod set CostPrice=? where ProdID=? ", {Ledger(avg), prodID});
-        } else {
-          ExecDML("Update T_ProdItem set CostPrice=? where ProdID=? AND ProdItemID=? ",
-                  {Ledger(avg), prodID, prodItemID});
-        }
-        return true;
-      }
-    }
-    costPrice =
-        QueryDouble(*this, "select CostPrice from V_PRODLISTEX where ProdID=? AND ProdItemID=? ",
-                    {prodID, prodItemID});
-    return true;
-  } catch (const std::exception& e) {
-    LogError("UpdateBatchCostPrice", e.what());
-    return false;
-  }
+  return BatchCostPrice(*this, prodID, prodItemID, BatchTracking(*this), costPrice);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -403,7 +413,7 @@ bool CDBAdapter::ChangStock(const std::string& fileKeyIn, const std::string& pro
     // Without batch tracking the batch cost leaves the item's cost price as it is.
     if (batches) {
       double cost = 0;
-      if (!UpdateBatchCostPrice(prodID, prodItemID, cost)) return false;
+      if (!BatchCostPrice(*this, prodID, prodItemID, true, cost)) return false;
     }
     return true;
   } catch (const std::exception& e) {
