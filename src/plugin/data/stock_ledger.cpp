@@ -204,13 +204,12 @@ double CDBAdapter::GetOldStock(const std::string& prodID, const std::string& pro
   }
   const std::string kind = billCode.size() > 3 ? billCode.substr(0, 3) : "";
   if (kind == "XSD" || kind == "JHD") {
-    // Of the bills of the same kind only the earlier ones count; other rows all count. The
-    // kind is matched as LIKE would match it (ASCII case ignored) but without a bound LIKE
-    // pattern, which makes SQLite prepare the statement again at every call.
-    sql +=
-        " AND ((upper(substr(BillCode,1,3))=? AND BillCode < ?) OR "
-        "(upper(substr(BillCode,1,3))<>?)) ";
-    params.insert(params.end(), {kind, billCode, kind});
+    // Of the bills of the same kind only the earlier ones count; other rows all count: a row
+    // is left out when its code is not below this one and has the kind (ASCII case ignored,
+    // as LIKE matches). No bound LIKE pattern, which would make SQLite prepare the statement
+    // again at every call, and the kind is only looked at for codes not below this one.
+    sql += " AND NOT (BillCode >= ? AND upper(substr(BillCode,1,3))=?) ";
+    params.insert(params.end(), {billCode, kind});
   }
   return QueryDouble(*this, sql, params);
 }
