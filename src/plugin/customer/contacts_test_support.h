@@ -84,22 +84,15 @@ class CustDataTest : public VekTestHome {
   // Every row of every table (but those skipped), as text: two snapshots are equal when
   // the databases are.
   std::string Snapshot(const std::set<std::string>& skip = {}) {
-    std::vector<std::string> tables;
-    {
-      CDbQuery q =
-          db_->ExecQuery("select name from sqlite_master where type='table' order by name");
-      for (; !q.eof(); q.nextRow()) tables.push_back(q.getStringField(0));
-    }
+    if (skip.empty()) return DumpDatabase(*db_);
+    // Drop the skipped tables' sections from the full dump.
+    std::istringstream in(DumpDatabase(*db_));
     std::string out;
-    for (const auto& t : tables) {
-      if (skip.count(t)) continue;
-      out += "[" + t + "]\n";
-      CDbQuery q = db_->ExecQuery("select * from \"" + t + "\" order by rowid");
-      for (; !q.eof(); q.nextRow()) {
-        for (int i = 0; i < q.numFields(); ++i)
-          out += (q.fieldIsNull(i) ? std::string("<null>") : q.getStringField(i)) + "|";
-        out += "\n";
-      }
+    bool keep = true;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line[0] == '[')
+        keep = !skip.count(line.substr(1, line.size() - 2));
+      if (keep) out += line + "\n";
     }
     return out;
   }

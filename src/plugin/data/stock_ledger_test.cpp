@@ -102,28 +102,6 @@ class StockLedgerTest : public VekTestHome {
   }
 };
 
-// Every row of every table in rowid order: equal dumps are equal databases.
-static std::string DumpDatabase(CDBAdapter& db) {
-  std::vector<std::string> tables;
-  {
-    SQLite::Statement q(db.Db(), "select name from sqlite_master where type='table' order by name");
-    while (q.executeStep()) tables.push_back(q.getColumn(0).getString());
-  }
-  std::string out;
-  for (const std::string& t : tables) {
-    out += "## " + t + "\n";
-    SQLite::Statement q(db.Db(), "select * from \"" + t + "\" order by rowid");
-    while (q.executeStep()) {
-      for (int i = 0; i < q.getColumnCount(); ++i) {
-        SQLite::Column c = q.getColumn(i);
-        out += c.isNull() ? std::string("<null>") : c.getString();
-        out += '|';
-      }
-      out += '\n';
-    }
-  }
-  return out;
-}
 
 // ---------------------------------------------------------------------------------------
 // ChangStock: what is written and what is not

@@ -8,27 +8,6 @@
 
 namespace recv_test {
 
-std::string DumpDatabase(CDBAdapter& db) {
-  std::vector<std::string> tables;
-  {
-    SQLite::Statement q(db.Db(), "select name from sqlite_master where type='table' order by name");
-    while (q.executeStep()) tables.push_back(q.getColumn(0).getString());
-  }
-  std::string out;
-  for (const std::string& t : tables) {
-    out += "## " + t + "\n";
-    SQLite::Statement q(db.Db(), "select * from \"" + t + "\" order by rowid");
-    while (q.executeStep()) {
-      for (int i = 0; i < q.getColumnCount(); ++i) {
-        SQLite::Column c = q.getColumn(i);
-        out += c.isNull() ? std::string("<null>") : c.getString();
-        out += '|';
-      }
-      out += '\n';
-    }
-  }
-  return out;
-}
 
 void AddCustomer(CDBAdapter& db, const std::string& code, const std::string& name, double curAmount,
                  double balanceAmount) {

@@ -1,16 +1,14 @@
-// Test helpers of the receivables and bill-extension tests: documents to pay, a dump of the
-// whole shop database, and the statement-fault sweep.
+// Test helpers of the receivables and bill-extension tests: documents to pay and the
+// statement-fault sweep (database dumps: DumpDatabase of testing/test_home.h).
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "data/db_adapter.h"
+#include "testing/test_home.h"
 
 namespace recv_test {
-
-// Every row of every table, in rowid order, as text: equal dumps are equal databases.
-std::string DumpDatabase(CDBAdapter& db);
 
 // A customer (CustType 1) with its running amounts.
 void AddCustomer(CDBAdapter& db, const std::string& code, const std::string& name,

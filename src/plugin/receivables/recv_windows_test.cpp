@@ -77,7 +77,7 @@ TEST_F(RecvWindows, PaysTwoBillsAndPartOfThePrepaidBalance) {
 }
 
 TEST_F(RecvWindows, ReceiptRefusalsComeBeforeAnythingIsWritten) {
-  const std::string before = recv_test::DumpDatabase(*db_);
+  const std::string before = DumpDatabase(*db_);
   CCustOweMoneyDlg* dlg = OpenOwe();
   struct {
     std::function<void()> set;
@@ -104,7 +104,7 @@ TEST_F(RecvWindows, ReceiptRefusalsComeBeforeAnythingIsWritten) {
   dlg->SetCustomer("");
   EXPECT_FALSE(dlg->Receive());
   EXPECT_EQ(ui_.LastText(), "请选择收款的客户！");
-  EXPECT_EQ(recv_test::DumpDatabase(*db_), before);
+  EXPECT_EQ(DumpDatabase(*db_), before);
 }
 
 TEST_F(RecvWindows, MoreThanSeveralBillsOweBecomesADeposit) {

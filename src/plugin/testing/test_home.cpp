@@ -4,12 +4,36 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "data/shop_db.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
 
 namespace fs = std::filesystem;
+
+std::string DumpDatabase(CDBAdapter& db) {
+  // Straight on the connection: a dump neither counts as a statement nor trips an armed
+  // fault switch.
+  std::vector<std::string> tables;
+  {
+    SQLite::Statement q(db.Db(), "select name from sqlite_master where type='table' order by name");
+    while (q.executeStep()) tables.push_back(q.getColumn(0).getString());
+  }
+  std::string out;
+  for (const std::string& t : tables) {  // names from the schema itself
+    out += "[" + t + "]\n";
+    SQLite::Statement q(db.Db(), "select * from \"" + t + "\" order by rowid");
+    while (q.executeStep()) {
+      for (int i = 0; i < q.getColumnCount(); ++i) {
+        SQLite::Column c = q.getColumn(i);
+        out += (c.isNull() ? std::string("<null>") : c.getString()) + "|";
+      }
+      out += "\n";
+    }
+  }
+  return out;
+}
 
 namespace {
 

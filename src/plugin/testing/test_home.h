@@ -14,6 +14,10 @@
 #include "data/db_adapter.h"
 #include "data/print_db_adapter.h"
 
+// Every row of every table, in rowid order, as text under a "[table]" line per table: two
+// dumps are equal exactly when the databases are. Fault-position tests compare them.
+std::string DumpDatabase(CDBAdapter& db);
+
 class VekTestHome : public ::testing::Test {
  protected:
   void SetUp() override;
