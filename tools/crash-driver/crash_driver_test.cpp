@@ -40,6 +40,14 @@ int Wait(pid_t pid) {
   return status;
 }
 
+// Lines in the driver's side file of committed bills (0 while it does not exist).
+int CommittedLines(const std::string& path) {
+  std::ifstream in(path);
+  int n = 0;
+  for (std::string line; std::getline(in, line);) ++n;
+  return n;
+}
+
 }  // namespace
 
 TEST(CrashDriver, KilledSavesLeaveAConsistentShop) {
@@ -53,6 +61,10 @@ TEST(CrashDriver, KilledSavesLeaveAConsistentShop) {
   constexpr int kKills = 20;
   for (int k = 0; k < kKills; ++k) {
     const pid_t pid = Start({"--home", home, "--done", done, "--seed", std::to_string(k + 1)});
+    // On a busy machine a start can take longer than the random delay: the first run goes
+    // on until a bill has committed, so the checks below always have committed bills.
+    for (int waited = 0; k == 0 && CommittedLines(done) == 0 && waited < 600; ++waited)
+      usleep(50000);
     // Long enough to start, open the shop and commit some bills; short enough to land
     // anywhere in a save.
     usleep(150000 + rnd() % 400000);

@@ -211,6 +211,7 @@ std::string BookSaleReceipt(const SaleBillSaveInput& in, int64_t saleId,
   head.clientBillCode = h.clientBillCode;
   const int64_t mainId = SaveReceiptMain(head);
   if (mainId <= 0) throw Fail{kSaveFailed, "receipt header"};
+  Db().IncreaseBillCode(kCodeKindReceipt, date);
   Db().ExecDML("Update T_Sale set FileKey =? where BillCode=?", {h.fileKey, h.billCode});
 
   ReceiptLineRow line;

@@ -245,6 +245,18 @@ TEST_F(SaleBillTest, NewBillOwesWhatCopiesLeaveUnpaid) {
   EXPECT_EQ(0, StockDrift());
 }
 
+TEST_F(SaleBillTest, PaidBillAdvancesTheReceiptNumbering) {
+  Bill b;
+  b.lines = {Line("P1", "", 1, 100)};
+  b.get = 100;
+  Save(Input(b));
+  EXPECT_EQ("SKD20240305001",
+            db_->ExecForScalarStr("select RecCode from T_ReceiptsMain where BillCode=?", {kCode}));
+  // The receipt code was used, so the counter stands on the next one.
+  EXPECT_EQ(2, db_->ExecForScalarInt(
+                   "select LastNO from T_BillCode where BillType='SKD' and YearMonth='20240305'"));
+}
+
 TEST_F(SaleBillTest, ResaveEqualsSavingTheNewContentsOnce) {
   struct Case {
     const char* name;
