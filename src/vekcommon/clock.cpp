@@ -1,7 +1,9 @@
 // The suite's one clock, the date-time texts built on it and the millisecond keys.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 #include "vekcommon/util.h"
 
@@ -15,6 +17,36 @@ VekDateTime g_fixedValue{};
 
 std::mutex g_keyMutex;
 long long g_lastKeyMs = 0;
+
+// A burst of keys runs ahead of the wall clock (each call in the same millisecond takes
+// the next one). So that a process started right after another one was killed never hands
+// out a key the other already used, the sequence keeps a mark in the client folder that
+// is always at or beyond every key issued: it is read when a process (or a new client
+// folder) issues its first key, and moved a second further whenever the keys reach it.
+// Only on the real clock: a fixed clock means a test that wants predictable keys.
+constexpr long long kMarkStepMs = 1000;
+std::string g_markFolder;
+long long g_markMs = 0;
+
+std::string MarkPath(const std::string& folder) { return folder + "/VekKeyMark.dat"; }
+
+long long ReadMark(const std::string& folder) {
+  std::FILE* f = std::fopen(MarkPath(folder).c_str(), "rb");
+  if (!f) return 0;
+  long long v = 0;
+  if (std::fscanf(f, "%lld", &v) != 1) v = 0;
+  std::fclose(f);
+  return v;
+}
+
+void WriteMark(const std::string& folder, long long v) {
+  const std::string path = MarkPath(folder), tmp = path + ".tmp";
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return;  // a folder that cannot hold it: keys stay unique within the process
+  std::fprintf(f, "%lld\n", v);
+  std::fclose(f);
+  std::rename(tmp.c_str(), path.c_str());
+}
 
 // Local wall-clock time in milliseconds, expressed as if it were UTC (VekDateTime carries
 // no time zone).
@@ -55,6 +87,8 @@ Parts Split(VekDateTime v) {
 void ResetKeys() {
   std::lock_guard<std::mutex> lock(g_keyMutex);
   g_lastKeyMs = 0;
+  g_markFolder.clear();
+  g_markMs = 0;
 }
 
 // Reads 1 to maxDigits digits at pos.
@@ -161,11 +195,26 @@ std::optional<VekDateTime> CUtil::CString2COleDateTime(const std::string& raw, i
 VekDateTime CUtil::AddDays(VekDateTime value, int days_) { return value + days(days_); }
 
 std::string CUtil::GetMiliSecondTime() {
+  bool fixed;
+  {
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    fixed = g_fixed;
+  }
+  const std::string folder = fixed ? std::string() : CUtil::GetCurrentPath();
   long long ms = LocalNowMs();
   {
     std::lock_guard<std::mutex> lock(g_keyMutex);
+    if (!fixed && folder != g_markFolder) {
+      g_markFolder = folder;
+      g_markMs = ReadMark(folder);
+      g_lastKeyMs = std::max(g_lastKeyMs, g_markMs);
+    }
     if (ms <= g_lastKeyMs) ms = g_lastKeyMs + 1;
     g_lastKeyMs = ms;
+    if (!fixed && ms >= g_markMs) {
+      g_markMs = ms + kMarkStepMs;
+      WriteMark(folder, g_markMs);
+    }
   }
   auto tp = sys_time<milliseconds>(milliseconds(ms));
   Parts p = Split(floor<seconds>(tp));

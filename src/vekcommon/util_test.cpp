@@ -251,6 +251,16 @@ TEST_F(UtilTest, MillisecondKeysCountOnWhileTheClockIsFixed) {
   EXPECT_EQ("20241231235959000", CUtil::GetMiliSecondTime());
 }
 
+TEST_F(UtilTest, MillisecondKeysOfARestartedProcessFollowTheLastOnes) {
+  // A burst takes keys ahead of the wall clock; a process started right after this one
+  // was killed must not hand them out again.
+  VekClock::UseRealTime();
+  std::string last;
+  for (int i = 0; i < 20000; ++i) last = CUtil::GetMiliSecondTime();
+  VekClock::UseRealTime();  // forgets the sequence in memory, as a new process starts
+  EXPECT_LT(last, CUtil::GetMiliSecondTime());
+}
+
 TEST(MillisecondKey, BurstOfHundredThousandNeverRepeats) {
   VekClock::UseRealTime();
   std::unordered_set<std::string> seen;
