@@ -1,5 +1,5 @@
 // A large demo shop over the shop schema, for benchmarks and load trials: customers,
-// products with items and specifications, a stock ledger, member cards with operations,
+// products with items and attributes, a stock ledger, member cards with operations,
 // and sale bills with lines and receipts. Keys are regular ("C0000042", "P000042-1",
 // "V0000042", "XSJS20230101001"...) so benchmarks can pick existing records.
 #pragma once

@@ -41,7 +41,7 @@ bool BILLEDIT_DeleteRow(HBILLEDIT grid, int row);
 int BILLEDIT_GetRowCount(HBILLEDIT grid);
 int BILLEDIT_GetCurRow(HBILLEDIT grid);
 bool BILLEDIT_SetCurRow(HBILLEDIT grid, int row);
-// The specification text (size, colour, ...) of a row, shown under the grid while that
+// The attribute text (size, colour, ...) of a row, shown under the grid while that
 // row is current.
 bool BILLEDIT_ShowSKUVal(HBILLEDIT grid, int row, const std::string& skuText);
 // The information line under the grid (totals, status).
