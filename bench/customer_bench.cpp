@@ -27,6 +27,7 @@
 #include "data/db_adapter.h"
 #include "shop_generator.h"
 #include "vekcommon/util.h"
+#include "pair_reporter.h"
 
 namespace {
 
@@ -221,31 +222,6 @@ void RawRename(benchmark::State& state) {
   }
 }
 
-class PairReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-        times_[r.benchmark_name()] =
-            r.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-18s %14s %14s %8s\n", "work", "ours cpu us", "raw cpu us", "ratio");
-    for (const auto& [name, oursNs] : times_) {
-      if (name.rfind("ours/", 0) != 0) continue;
-      const std::string what = name.substr(5);
-      auto raw = times_.find("raw/" + what);
-      if (raw == times_.end()) continue;
-      std::printf("%-18s %14.2f %14.2f %8.2f\n", what.c_str(), oursNs / 1000, raw->second / 1000,
-                  oursNs / raw->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 // Runs a rename and a deletion of one customer (rolled back) with every statement traced,
 // and prints each statement whose plan scans a table.
@@ -346,7 +322,7 @@ int main(int argc, char** argv) {
 
   int n = static_cast<int>(rest.size());
   benchmark::Initialize(&n, rest.data());
-  PairReporter reporter;
+  PairReporter reporter("ours", "work");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

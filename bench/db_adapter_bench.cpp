@@ -23,6 +23,7 @@
 #include "data/db_adapter.h"
 #include "shop_generator.h"
 #include "vekcommon/util.h"
+#include "pair_reporter.h"
 
 namespace {
 
@@ -196,32 +197,6 @@ void RawBillCode(benchmark::State& state) {
   }
 }
 
-// Console output as usual, then the pairs side by side.
-class PairReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-        times_[r.benchmark_name()] =
-            r.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-24s %14s %14s %8s\n", "statement", "adapter cpu us", "raw cpu us", "ratio");
-    for (const auto& [name, adapterNs] : times_) {
-      if (name.rfind("adapter/", 0) != 0) continue;
-      const std::string what = name.substr(8);
-      auto raw = times_.find("raw/" + what);
-      if (raw == times_.end()) continue;
-      std::printf("%-24s %14.2f %14.2f %8.2f\n", what.c_str(), adapterNs / 1000,
-                  raw->second / 1000, adapterNs / raw->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 int CountOf(CDBAdapter& db, const char* sql) { return std::max(1, db.ExecForScalarInt(sql)); }
 
@@ -279,7 +254,7 @@ int main(int argc, char** argv) {
 
   int n = static_cast<int>(rest.size());
   benchmark::Initialize(&n, rest.data());
-  PairReporter reporter;
+  PairReporter reporter("adapter", "statement");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

@@ -25,6 +25,7 @@
 #include "sales/sale_bill.h"
 #include "shop_generator.h"
 #include "vekcommon/util.h"
+#include "pair_reporter.h"
 
 namespace {
 
@@ -342,34 +343,6 @@ void RawDelete(benchmark::State& state) {
   }
 }
 
-class PairReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-        times_[r.benchmark_name()] =
-            r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-12s %16s %14s %8s\n", "case", "pipeline us", "raw us", "ratio");
-    for (const auto& [name, ns] : times_) {
-      if (name.rfind("pipeline/", 0) != 0) continue;
-      const std::string what = name.substr(9);
-      auto raw = times_.find("raw/" + what);
-      if (raw == times_.end()) continue;
-      std::printf("%-12s %16.1f %14.1f %8.2f\n", what.c_str(), ns / 1000, raw->second / 1000,
-                  ns / raw->second);
-    }
-    auto a = times_.find("pipeline/save_20"), b = times_.find("pipeline/save_200");
-    if (a != times_.end() && b != times_.end())
-      std::printf("save_200 / save_20: %.2f (goal: within 10.5)\n", b->second / a->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 
@@ -435,8 +408,11 @@ int main(int argc, char** argv) {
 
   int n = static_cast<int>(rest.size());
   benchmark::Initialize(&n, rest.data());
-  PairReporter reporter;
+  PairReporter reporter("pipeline", "case", true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (reporter.Time("pipeline/save_20") > 0 && reporter.Time("pipeline/save_200") > 0)
+    std::printf("save_200 / save_20: %.2f (goal: within 10.5)\n",
+                reporter.Time("pipeline/save_200") / reporter.Time("pipeline/save_20"));
   benchmark::Shutdown();
 
   g_raw.reset();

@@ -27,6 +27,7 @@
 #include "data/db_adapter.h"
 #include "shop_generator.h"
 #include "vekcommon/util.h"
+#include "pair_reporter.h"
 
 namespace {
 
@@ -276,32 +277,6 @@ void RawIssues(benchmark::State& state, bool hot) {
   state.SetItemsProcessed(state.iterations() * kIssuesPerBill);
 }
 
-// Console output as usual, then the pairs side by side.
-class PairReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-        times_[r.benchmark_name()] =
-            r.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-20s %14s %14s %8s\n", "case", "ledger cpu us", "raw cpu us", "ratio");
-    for (const auto& [name, ns] : times_) {
-      if (name.rfind("ledger/", 0) != 0) continue;
-      const std::string what = name.substr(7);
-      auto raw = times_.find("raw/" + what);
-      if (raw == times_.end()) continue;
-      std::printf("%-20s %14.2f %14.2f %8.2f\n", what.c_str(), ns / 1000, raw->second / 1000,
-                  ns / raw->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 int CountOf(CDBAdapter& db, const char* sql) { return std::max(1, db.ExecForScalarInt(sql)); }
 
@@ -379,7 +354,7 @@ int main(int argc, char** argv) {
 
   int n = static_cast<int>(rest.size());
   benchmark::Initialize(&n, rest.data());
-  PairReporter reporter;
+  PairReporter reporter("ledger", "case");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
