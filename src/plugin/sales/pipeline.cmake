@@ -7,3 +7,6 @@ list(APPEND VEK_PLUGIN_SOURCES
 
 list(APPEND VEK_PLUGIN_TESTS sales_sale_bill_test)
 set(sales_sale_bill_test_SOURCES sales/sale_bill_test.cpp)
+
+list(APPEND VEK_PLUGIN_TESTS sales_sale_bill_goods_test)
+set(sales_sale_bill_goods_test_SOURCES sales/sale_bill_goods_test.cpp)
