@@ -187,12 +187,14 @@ class SaleBillGoodsTest : public VekTestHome {
   std::string Goods() {
     return Rows("select ProdID,CurStock,CostPrice from T_Prod order by ProdID") +
            Rows("select ProdItemID,CurStock,CostPrice from T_ProdItem order by ProdItemID") +
-           Rows("select ProdID,ProdItemID,ChangeType,BillCode,Count,OldStock,NewStock,SendCount,"
-                "Status,Price,PcPrice,Remark,(select CustName from T_Customer c where "
-                "c.CustCode=s.CustCode),UserID from T_ProdStock s order by ProdID,ProdItemID,"
-                "ChangeType,BillCode,Count,ID") +
-           Rows("select ProdID,ProdItemID,SendCount,Price,CostPrice from T_ProdStockPc order by "
-                "ProdID,ProdItemID,SendCount,Price");
+           Rows(
+               "select ProdID,ProdItemID,ChangeType,BillCode,Count,OldStock,NewStock,SendCount,"
+               "Status,Price,PcPrice,Remark,(select CustName from T_Customer c where "
+               "c.CustCode=s.CustCode),UserID from T_ProdStock s order by ProdID,ProdItemID,"
+               "ChangeType,BillCode,Count,ID") +
+           Rows(
+               "select ProdID,ProdItemID,SendCount,Price,CostPrice from T_ProdStockPc order by "
+               "ProdID,ProdItemID,SendCount,Price");
   }
 
   // Products and items whose current stock is not the sum of their ledger rows.
@@ -223,37 +225,36 @@ class SaleBillGoodsTest : public VekTestHome {
 // back.
 TEST_F(SaleBillGoodsTest, PackageMovesItsComponentsAndDeleteGivesThemBack) {
   struct {
+    const char* label;
     double count;
     int copies;
     double deduct;
     double a, b1;  // expected movements of A and B/B-1
   } cases[] = {
-      {3, 1, 0, -6, -1.5},
-      {4, 3, 2, -20, -5},  // 12 - 2 = 10 packages; A drawn from both batches
-      {2, 2, 4, 0, 0},     // fully deducted: nothing moves
+      {"3 packages", 3, 1, 0, -6, -1.5},
+      {"4 x 3 copies - 2", 4, 3, 2, -20, -5},  // A drawn from both batches
+      {"fully deducted", 2, 2, 4, 0, 0},
   };
   for (const auto& c : cases) {
-    const std::string label = std::to_string(c.count) + "x" + std::to_string(c.copies) + "-" +
-                              std::to_string(c.deduct);
     db_->BeginTransaction();
     const std::string before = Goods();
     const int64_t id = SaveIn(Input({Line("PKG", "", c.count, 50, c.deduct)}, c.copies));
-    ASSERT_GT(id, 0) << label;
-    EXPECT_DOUBLE_EQ(c.a, Moved("A", "", "销售出货")) << label;
-    EXPECT_DOUBLE_EQ(c.b1, Moved("B", "B-1", "销售出货")) << label;
+    ASSERT_GT(id, 0) << c.label;
+    EXPECT_DOUBLE_EQ(c.a, Moved("A", "", "销售出货")) << c.label;
+    EXPECT_DOUBLE_EQ(c.b1, Moved("B", "B-1", "销售出货")) << c.label;
     EXPECT_EQ(0, db_->ExecForScalarInt("select count(1) from T_ProdStock where ProdID='PKG'"))
-        << label;
-    EXPECT_DOUBLE_EQ(50 + c.a, Stock("A")) << label;
-    EXPECT_DOUBLE_EQ(
-        20 + c.b1, db_->ExecForScalarDouble("select CurStock from T_ProdItem where ProdItemID='B-1'"))
-        << label;
-    EXPECT_DOUBLE_EQ(0, Stock("PKG")) << label;
-    EXPECT_EQ(0, StockDrift()) << label;
+        << c.label;
+    EXPECT_DOUBLE_EQ(50 + c.a, Stock("A")) << c.label;
+    EXPECT_DOUBLE_EQ(20 + c.b1, db_->ExecForScalarDouble(
+                                    "select CurStock from T_ProdItem where ProdItemID='B-1'"))
+        << c.label;
+    EXPECT_DOUBLE_EQ(0, Stock("PKG")) << c.label;
+    EXPECT_EQ(0, StockDrift()) << c.label;
 
     std::string msg;
-    ASSERT_TRUE(DeleteSaleBill(id, true, msg)) << label << msg;
-    EXPECT_EQ(before, Goods()) << label;
-    EXPECT_EQ(0, StockDrift()) << label;
+    ASSERT_TRUE(DeleteSaleBill(id, true, msg)) << c.label << msg;
+    EXPECT_EQ(before, Goods()) << c.label;
+    EXPECT_EQ(0, StockDrift()) << c.label;
     db_->RollbackTransaction();
   }
 }
@@ -268,7 +269,8 @@ TEST_F(SaleBillGoodsTest, ResaveOfGoodsEqualsSavingTheNewContentsOnce) {
     int copiesA, copiesB;
   } cases[] = {
       {"package quantity", {Line("PKG", "", 3, 50)}, {Line("PKG", "", 11, 50)}, 1, 1},
-      {"package copies and deduction", {Line("PKG", "", 2, 50)}, {Line("PKG", "", 2, 50, 1)}, 1, 3},
+      {"package copies and deduction", {Line("PKG", "", 2, 50)}, {Line("PKG", "", 2, 50, 1)},
+       1, 3},
       {"package to plain", {Line("PKG", "", 4, 50)}, {Line("A", "", 4, 9)}, 1, 1},
       {"returnable quantity", {Line("DRINK", "", 5, 8)}, {Line("DRINK", "", 2, 8)}, 1, 2},
       {"returnable removed", {Line("DRINK", "", 5, 8), Line("PKG", "", 1, 50)},
@@ -304,12 +306,12 @@ TEST_F(SaleBillGoodsTest, ReturnablePackagingIsLentToTheCustomer) {
   const int64_t id = Save(Input({Line("DRINK", "", 3, 8)}, 2));
   ASSERT_GT(id, 0);
   EXPECT_DOUBLE_EQ(-6, Moved("DRINK", "", "销售出货"));
-  EXPECT_EQ(Rows("select ?,?,-12,?,?", {std::string("借货出库"),
-                                         std::string("销售自动生产借出记录"), CustCode(),
-                                         std::string(kUserId)}),
-            Rows("select ChangeType,Remark,Count,CustCode,UserID from T_ProdStock where "
-                 "ProdID='BOX' AND BillCode=?",
-                 {std::string(kCode)}));
+  EXPECT_EQ(
+      Rows("select ?,?,-12,?,?", {std::string("借货出库"), std::string("销售自动生产借出记录"),
+                                  CustCode(), std::string(kUserId)}),
+      Rows("select ChangeType,Remark,Count,CustCode,UserID from T_ProdStock where "
+           "ProdID='BOX' AND BillCode=?",
+           {std::string(kCode)}));
   EXPECT_DOUBLE_EQ(38, Stock("BOX"));
   EXPECT_EQ(0, db_->ExecForScalarInt("select count(1) from T_ProdStock where ProdID='CAP' AND "
                                      "BillCode=?",
@@ -337,8 +339,8 @@ TEST_F(SaleBillGoodsTest, NoLoanUnlessReturnablePackagingIsOn) {
     if (c.setting) SetClientIni("SYSCONFIG", "RETURNPACKAGE", c.setting);
     db_->BeginTransaction();
     SaveIn(Input({Line("DRINK", "", 1, 8)}));
-    EXPECT_EQ(c.loanRows, db_->ExecForScalarInt(
-                              "select count(1) from T_ProdStock where ChangeType='借货出库'"))
+    EXPECT_EQ(c.loanRows,
+              db_->ExecForScalarInt("select count(1) from T_ProdStock where ChangeType='借货出库'"))
         << label;
     EXPECT_DOUBLE_EQ(c.loanRows ? 48 : 50, Stock("BOX")) << label;
     EXPECT_EQ(0, StockDrift()) << label;
@@ -425,10 +427,14 @@ TEST_F(SaleBillGoodsTest, UnknownCurrencyFailsAndLeavesNothing) {
     int64_t saleId;
     const char* customer;
   } cases[] = {{"new bill, new customer", 0, "李四"}, {"re-save", existing, kCust}};
+  // Change files, mobile files and the mall till.
+  auto outside = [&] {
+    return FilesIn(home_ + "/CSDataUp") + FilesIn(home_ + "/MobData") +
+           FilesIn(home_ + "/MallPos") + ReadFile(home_ + "/MallPos/20240305.txt");
+  };
   for (const auto& c : cases) {
     const std::string db = DumpDatabase(*db_);
-    const std::string files = FilesIn(home_ + "/CSDataUp") + FilesIn(home_ + "/MobData") +
-                              FilesIn(home_ + "/MallPos") + ReadFile(home_ + "/MallPos/20240305.txt");
+    const std::string files = outside();
     SaleBillSaveInput in = Input({Line("PKG", "", 5, 50), Line("DRINK", "", 3, 8)}, 1, c.saleId,
                                  c.saleId ? kCode : "XSD-G-002");
     in.header.companyName = c.customer;
@@ -443,8 +449,6 @@ TEST_F(SaleBillGoodsTest, UnknownCurrencyFailsAndLeavesNothing) {
       EXPECT_EQ(0, id) << c.name;
     }
     EXPECT_EQ(db, DumpDatabase(*db_)) << c.name;
-    EXPECT_EQ(files, FilesIn(home_ + "/CSDataUp") + FilesIn(home_ + "/MobData") +
-                         FilesIn(home_ + "/MallPos") + ReadFile(home_ + "/MallPos/20240305.txt"))
-        << c.name;
+    EXPECT_EQ(files, outside()) << c.name;
   }
 }
