@@ -1,11 +1,16 @@
 // PairReporter: the console output of Google Benchmark, then a table that sets each of our
 // cases ("<ours>/<case>") beside the same work done by raw SQLite ("raw/<case>") with the
-// ratio of the two, which is the figure the benchmarks are read by.
+// ratio of the two, which is the figure the benchmarks are read by. With repetitions
+// (--benchmark_repetitions) each case's figure is the median of its runs, which a busy
+// machine moves much less than a single run.
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -21,9 +26,9 @@ class PairReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs)
       if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-        times_[r.benchmark_name()] =
+        runs_[r.run_name.str()].push_back(
             (realTime_ ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime()) * 1e9 /
-            benchmark::GetTimeUnitMultiplier(r.time_unit);
+            benchmark::GetTimeUnitMultiplier(r.time_unit));
     ConsoleReporter::ReportRuns(runs);
   }
 
@@ -33,24 +38,69 @@ class PairReporter : public benchmark::ConsoleReporter {
     std::printf("\n%-24s %10s %s %10s %s %8s\n", title_.c_str(), ours_.c_str(), unit, "raw",
                 unit, "ratio");
     const std::string prefix = ours_ + "/";
-    for (const auto& [name, ns] : times_) {
+    for (const auto& [name, times] : runs_) {
       if (name.rfind(prefix, 0) != 0) continue;
       const std::string what = name.substr(prefix.size());
-      auto raw = times_.find("raw/" + what);
-      if (raw == times_.end()) continue;
-      std::printf("%-24s %14.2f %14.2f %8.2f\n", what.c_str(), ns / 1000, raw->second / 1000,
-                  ns / raw->second);
+      const double ns = Time(name), raw = Time("raw/" + what);
+      if (raw <= 0) continue;
+      std::printf("%-24s %14.2f %14.2f %8.2f\n", what.c_str(), ns / 1000, raw / 1000, ns / raw);
     }
   }
 
-  // Nanoseconds per iteration by benchmark name; 0 for a case that did not run.
+  // Nanoseconds per iteration by benchmark name (the median of its runs); 0 for a case that
+  // did not run.
   double Time(const std::string& name) const {
-    auto it = times_.find(name);
-    return it == times_.end() ? 0 : it->second;
+    auto it = runs_.find(name);
+    if (it == runs_.end() || it->second.empty()) return 0;
+    std::vector<double> v = it->second;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  }
+
+  // Appends flag ("--benchmark_x=value") to the command line unless it sets that option.
+  static void DefaultFlag(std::vector<char*>& args, const char* flag) {
+    const size_t nameLen = std::strcspn(flag, "=");
+    for (char* a : args)
+      if (std::strncmp(a, flag, nameLen) == 0) return;
+    args.push_back(const_cast<char*>(flag));
   }
 
  private:
   std::string ours_, title_;
   bool realTime_;
-  std::map<std::string, double> times_;
+  std::map<std::string, std::vector<double>> runs_;
+};
+
+// SQLite's own time per statement text on the watched connections (SQLITE_TRACE_PROFILE),
+// printed slowest first.
+class StatementProfile {
+ public:
+  static void Watch(sqlite3* db) { sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, &OnProfile, nullptr); }
+
+  static void Print() {
+    std::vector<std::pair<std::string, Sum>> rows(Sums().begin(), Sums().end());
+    std::sort(rows.begin(), rows.end(),
+              [](const auto& a, const auto& b) { return a.second.ns > b.second.ns; });
+    std::printf("\n%10s %9s %9s  statement\n", "total ms", "runs", "us/run");
+    for (const auto& [sql, sum] : rows)
+      std::printf("%10.1f %9ld %9.2f  %.100s\n", sum.ns / 1e6, sum.runs, sum.ns / sum.runs / 1e3,
+                  sql.c_str());
+  }
+
+ private:
+  struct Sum {
+    double ns = 0;
+    long runs = 0;
+  };
+  static std::map<std::string, Sum>& Sums() {
+    static std::map<std::string, Sum> sums;
+    return sums;
+  }
+  static int OnProfile(unsigned, void*, void* stmt, void* ns) {
+    Sum& s = Sums()[sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))];
+    s.ns += static_cast<double>(*static_cast<sqlite3_int64*>(ns));
+    ++s.runs;
+    return 0;
+  }
 };

@@ -5,7 +5,9 @@
 // connection. A closing
 // table shows both times and their ratio (pipeline / raw), and the 200-line save against
 // the 20-line one.
-//   bench_sale [--shop DIR] [--scale F] [benchmark flags]
+//   bench_sale [--shop DIR] [--scale F] [--statements] [benchmark flags]
+// --statements adds SQLite's own time per statement text, summed over all runs of both
+// sides, to see where a case spends it.
 // Without --shop a demo shop of the given scale (default 0.05) is generated; a shop given
 // with --shop is copied first, so it is left as it was.
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -349,12 +351,15 @@ void RawDelete(benchmark::State& state) {
 int main(int argc, char** argv) {
   std::string shop;
   double scale = 0.05;
+  bool statements = false;
   std::vector<char*> rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--shop") && i + 1 < argc)
       shop = argv[++i];
     else if (!std::strcmp(argv[i], "--scale") && i + 1 < argc)
       scale = std::atof(argv[++i]);
+    else if (!std::strcmp(argv[i], "--statements"))
+      statements = true;
     else
       rest.push_back(argv[i]);
   }
@@ -387,10 +392,12 @@ int main(int argc, char** argv) {
   g_raw->exec("PRAGMA cache_size = 8000;");
   g_raw->exec("pragma temp_store = MEMORY;");
   g_raw->exec("PRAGMA synchronous = FULL;");
+  if (statements) StatementProfile::Watch(g_raw->getHandle());
 
   CDBAdapter& db = *CDBAdapter::GetInstance();
   db.Open(home + "/VekDB.db");
   db.SetSysSetting("USEPICI", "1");
+  if (statements) StatementProfile::Watch(db.Db().getHandle());
   g_products = std::max(1, db.ExecForScalarInt("SELECT count(*) FROM T_Prod"));
   g_itemsPerProduct =
       std::max(1, db.ExecForScalarInt("SELECT count(*) FROM T_ProdItem") / g_products);
@@ -406,6 +413,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("pipeline/delete_20", PipelineDelete)->Unit(us);
   benchmark::RegisterBenchmark("raw/delete_20", RawDelete)->Unit(us);
 
+  // Our cases and raw SQLite's take turns, five runs each, so that a machine growing busier
+  // or quieter in between does not land on one side.
+  PairReporter::DefaultFlag(rest, "--benchmark_repetitions=5");
+  PairReporter::DefaultFlag(rest, "--benchmark_enable_random_interleaving=true");
   int n = static_cast<int>(rest.size());
   benchmark::Initialize(&n, rest.data());
   PairReporter reporter("pipeline", "case", true);
@@ -414,6 +425,7 @@ int main(int argc, char** argv) {
     std::printf("save_200 / save_20: %.2f (goal: within 10.5)\n",
                 reporter.Time("pipeline/save_200") / reporter.Time("pipeline/save_20"));
   benchmark::Shutdown();
+  if (statements) StatementProfile::Print();
 
   g_raw.reset();
   CDBAdapter::ReleaseInstance();

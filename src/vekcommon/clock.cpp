@@ -143,13 +143,33 @@ std::string CUtil::GetCurDateTimeString(int mode) {
 
 std::string CUtil::COleDateTime2CString(VekDateTime value, int format) {
   Parts p = Split(value);
-  char buf[40];
-  if (format == 1) {
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u:%02u", p.y, p.mo, p.d, p.h, p.mi, p.s);
-  } else {
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", p.y, p.mo, p.d);
+  // Saves write these several times a line; digits by hand are much cheaper than printf.
+  if (p.y < 0 || p.y > 9999) {
+    char buf[40];
+    if (format == 1)
+      std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u:%02u", p.y, p.mo, p.d, p.h, p.mi,
+                    p.s);
+    else
+      std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", p.y, p.mo, p.d);
+    return buf;
   }
-  return buf;
+  char buf[20];
+  auto put = [&buf](int at, unsigned v, int digits) {
+    for (int i = digits - 1; i >= 0; --i, v /= 10) buf[at + i] = char('0' + v % 10);
+  };
+  put(0, unsigned(p.y), 4);
+  buf[4] = '-';
+  put(5, p.mo, 2);
+  buf[7] = '-';
+  put(8, p.d, 2);
+  if (format != 1) return std::string(buf, 10);
+  buf[10] = ' ';
+  put(11, p.h, 2);
+  buf[13] = ':';
+  put(14, p.mi, 2);
+  buf[16] = ':';
+  put(17, p.s, 2);
+  return std::string(buf, 19);
 }
 
 std::optional<VekDateTime> CUtil::CString2COleDateTime(const std::string& raw, int) {

@@ -112,7 +112,15 @@ std::string CUtil::GetFormatString(double value, int decimals, int mode) {
 }
 
 double CUtil::RoundAs(double value, int decimals) {
-  return ToDouble(GetFormatString(value, decimals, 0));
+  // What GetFormatString prints, read back, without building the text on the heap.
+  decimals = std::clamp(decimals, 0, 15);
+  if (!std::isfinite(value)) return 0;
+  char buf[400];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  if (res.ec != std::errc()) return 0;
+  double v = 0;
+  if (std::from_chars(buf, res.ptr, v, std::chars_format::general).ec != std::errc()) return 0;
+  return v == 0 ? 0.0 : v;  // no negative zero, as GetFormatString prints no "-0.00"
 }
 
 double CUtil::ToDouble(const std::string& text) {

@@ -29,12 +29,17 @@ CDBAdapter* g_instance = nullptr;
 // ---------------------------------------------------------------------------------------
 // Values
 
-void DbValue::BindTo(SQLite::Statement& stmt, int index) const {
+void DbValue::BindTo(SQLite::Statement& stmt, int index, bool copyText) const {
   std::visit(
       [&](const auto& v) {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, std::nullptr_t>) {
           stmt.bind(index);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          if (copyText)
+            stmt.bind(index, v);
+          else
+            stmt.bindNoCopy(index, v);
         } else {
           stmt.bind(index, v);
         }
@@ -79,8 +84,9 @@ class DbStatementCache {
     if (!stmt) return;
     stmt->tryReset();
     if (generation != generation_) return;  // prepared on a connection since closed
+    // Bindings stay: every value is bound again before the next use (Prepare checks the
+    // count), and bound texts are SQLite's own copies.
     try {
-      stmt->clearBindings();
       auto it = entries_.find(sql);
       if (it != entries_.end() && it->second.idle.size() < kMaxIdlePerText)
         it->second.idle.push_back(std::move(stmt));
@@ -227,7 +233,10 @@ void CDBAdapter::OpenConnection(const std::string& path, bool shopPragmas) {
   statementCount_ = 0;
   failAfter_ = 0;
   try {
-    m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    // One thread uses the connection (see the header), so SQLite's own locking of every
+    // call can go.
+    m_db = std::make_unique<SQLite::Database>(
+        path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
     if (shopPragmas) {
       m_db->exec("PRAGMA cache_size = 8000;");
       m_db->exec("pragma temp_store = MEMORY;");
@@ -303,7 +312,8 @@ void CDBAdapter::CheckFault(const std::string& sql) {
 }
 
 std::shared_ptr<SQLite::Statement> CDBAdapter::Prepare(const std::string& sql,
-                                                       const DbParams& params, bool* readOnly) {
+                                                       const DbParams& params, bool* readOnly,
+                                                       bool copyTexts) {
   CheckFault(sql);
   if (!m_db) throw SQLite::Exception("database is not open", SQLITE_CANTOPEN);
 
@@ -347,7 +357,8 @@ std::shared_ptr<SQLite::Statement> CDBAdapter::Prepare(const std::string& sql,
     throw SQLite::Exception("wrong number of values for the statement", SQLITE_RANGE);
   }
   try {
-    for (size_t i = 0; i < params.size(); ++i) params[i].BindTo(*stmt, static_cast<int>(i) + 1);
+    for (size_t i = 0; i < params.size(); ++i)
+      params[i].BindTo(*stmt, static_cast<int>(i) + 1, copyTexts);
   } catch (...) {
     cache_->Return(sql, std::move(stmt), cache_->generation());
     throw;
@@ -370,7 +381,8 @@ CDbQuery CDBAdapter::ExecQuery(const std::string& sql, const DbParams& params) {
 int CDBAdapter::ExecDML(const std::string& sql, const DbParams& params) {
   try {
     bool readOnly = false;
-    auto stmt = Prepare(sql, params, &readOnly);
+    // The values outlive the run: the statement is reset before this returns.
+    auto stmt = Prepare(sql, params, &readOnly, false);
     const uint64_t gen = cache_->generation();
     try {
       while (stmt->executeStep()) {
@@ -392,7 +404,7 @@ int CDBAdapter::ExecDML(const std::string& sql, const DbParams& params) {
 std::string CDBAdapter::ExecForScalarStr(const std::string& sql, const DbParams& params) {
   std::string result;
   try {
-    auto stmt = Prepare(sql, params);
+    auto stmt = Prepare(sql, params, nullptr, false);
     const uint64_t gen = cache_->generation();
     try {
       if (stmt->executeStep() && !stmt->isColumnNull(0))
@@ -411,7 +423,7 @@ std::string CDBAdapter::ExecForScalarStr(const std::string& sql, const DbParams&
 int64_t CDBAdapter::ExecForScalarInt64(const std::string& sql, const DbParams& params) {
   int64_t result = 0;
   try {
-    auto stmt = Prepare(sql, params);
+    auto stmt = Prepare(sql, params, nullptr, false);
     const uint64_t gen = cache_->generation();
     try {
       if (stmt->executeStep() && !stmt->isColumnNull(0)) result = stmt->getColumn(0).getInt64();
@@ -435,7 +447,7 @@ int CDBAdapter::ExecForScalarInt(const std::string& sql, const DbParams& params)
 double CDBAdapter::ExecForScalarDouble(const std::string& sql, const DbParams& params) {
   double result = 0;
   try {
-    auto stmt = Prepare(sql, params);
+    auto stmt = Prepare(sql, params, nullptr, false);
     const uint64_t gen = cache_->generation();
     try {
       if (stmt->executeStep() && !stmt->isColumnNull(0)) result = stmt->getColumn(0).getDouble();

@@ -46,7 +46,9 @@ class DbValue {
   DbValue(std::string&& v) : v_(std::move(v)) {}
   DbValue(bool) = delete;  // say 0 or 1
 
-  void BindTo(SQLite::Statement& stmt, int index) const;
+  // copyText false: a text is bound by reference, so the value must outlive the statement's
+  // execution (the statement is rebound before it runs again).
+  void BindTo(SQLite::Statement& stmt, int index, bool copyText = true) const;
   const std::variant<std::nullptr_t, int64_t, double, std::string>& value() const { return v_; }
 
  private:
@@ -105,6 +107,14 @@ class CDbQuery {
   std::string sql_;
   uint64_t generation_ = 0;
   bool eof_ = true;
+};
+
+// A product item as the stock operations see it (CDBAdapter::GetStockItemFacts).
+struct StockItemFacts {
+  bool exists = false;
+  int typeFlag = 0;       // T_Prod.TypeFlag
+  std::string typeName;   // the product type's name (ProdTypeName)
+  double costPrice = 0;   // the item's CostPrice (the product's when it has no item rows)
 };
 
 class CDBAdapter {
@@ -253,12 +263,22 @@ class CDBAdapter {
   // 保存库存变动时，货品不存在！"), the insert failed ("INSERT INTO PRODSTOCK ERROR
   // BillCode=%s,ProdID=%s,ProdItem=%s"), a batch statement failed ("INSERT INTO
   // PRODSTOCK_PC ERROR FileKey=%s,ProdID=%s,ProdItem=%s") or any other statement failed.
+  // known: the item's facts as GetStockItemFacts just gave them, so that a caller who read
+  // them already (the sale bill does, for the line's type and cost) spares the read here.
   bool ChangStock(const std::string& fileKey, const std::string& prodID,
                   const std::string& prodItemID, const std::string& changeType,
                   const std::string& billCode, const std::string& changeDate,
                   const std::string& remark, const std::string& warehouse,
                   const std::string& relFileKey, const std::string& batchFileKey, double count,
-                  double price, double taxRate, double pcPrice);
+                  double price, double taxRate, double pcPrice,
+                  const StockItemFacts* known = nullptr);
+
+  // What the stock operations need of a product item, read from the product tables: the
+  // item exists when V_PRODLISTEX lists it (a T_ProdItem row of the product, or item "" of
+  // a product without item rows), with the product's TypeFlag and type name and the cost
+  // price V_PRODLISTEX shows. Reading the tables spares assembling the view's other
+  // columns, which costs several times more. Throws like ExecQuery.
+  StockItemFacts GetStockItemFacts(const std::string& prodID, const std::string& prodItemID);
 
   // Stock of the item in the warehouse before a movement: the sum of Count up to
   // changeDate (inclusive; "" = all dates). For a billCode of a sale ("XSD...") or purchase
@@ -357,8 +377,10 @@ class CDBAdapter {
   void OpenConnection(const std::string& path, bool shopPragmas);
 
  private:
+  // copyTexts false binds texts by reference: only for a caller that runs and resets the
+  // statement before params go.
   std::shared_ptr<SQLite::Statement> Prepare(const std::string& sql, const DbParams& params,
-                                             bool* readOnly = nullptr);
+                                             bool* readOnly = nullptr, bool copyTexts = true);
   void CheckFault(const std::string& sql);
   std::string BillCodePrefix(int billType, int forceBranch, std::string* suffix);
   std::string BillCodePeriod(const std::string& billDate);

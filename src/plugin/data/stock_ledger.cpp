@@ -2,6 +2,7 @@
 // ledger block of db_adapter.h.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <set>
 #include <string>
@@ -34,6 +35,29 @@ const char kOneBatch[] =
     "Status !=1 ";
 
 void Log(const std::string& text) { CSuperLog::WriteLog(text, 1, true); }
+
+// The texts as a JSON array of strings, for json_each.
+std::string JsonTextArray(const std::vector<std::string>& texts) {
+  std::string out = "[";
+  for (const std::string& t : texts) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    for (const unsigned char c : t) {
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += static_cast<char>(c);
+      } else if (c < 0x20) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", c);
+        out += buf;
+      } else {
+        out += static_cast<char>(c);
+      }
+    }
+    out += '"';
+  }
+  return out + "]";
+}
 
 void LogError(const char* name, const std::string& what) {
   Log(std::string("CDBAdapter::") + name + ":Error +" + what);
@@ -99,13 +123,14 @@ std::vector<Take> Walk(const std::vector<Batch>& batches, double need) {
 // Running weighted average as the product keeps it: (n * avg + k * v) / (n + k).
 void Average(double& avg, double n, double k, double v) { avg = (n * avg + k * v) / (n + k); }
 
-// Writes the draw of one outgoing movement; returns the weighted batch Price.
+// Writes the draw of one outgoing movement; returns the weighted batch Price. Each draw row
+// carries that weighted Price as its CostPrice. takesOut, when given, receives the pieces.
 double DrawBatches(CDBAdapter& db, const std::vector<Batch>& batches, const std::string& outKey,
                    const std::string& prodID, const std::string& prodItemID, double count,
-                   double& avgPcPrice) {
+                   double& avgPcPrice, std::vector<Take>* takesOut = nullptr) {
   avgPcPrice = 0;
   if (outKey.empty() || prodID.empty() || !(count < 0)) return 0;
-  const std::vector<Take> takes = Walk(batches, -count);
+  std::vector<Take> takes = Walk(batches, -count);
   if (takes.empty()) return 0;
   double taken = 0, avgPrice = 0, avgPc = 0;
   for (const Take& t : takes) {
@@ -118,20 +143,19 @@ double DrawBatches(CDBAdapter& db, const std::vector<Batch>& batches, const std:
     for (const Take& t : takes) {
       db.ExecDML(
           "INSERT INTO T_ProdStockPc(ProdID,ProdItemID,OutFileKey,InFileKey,SendCount,Price,"
-          "CreateDate) VALUES (?,?,?,?,?,?,?)",
+          "CostPrice,CreateDate) VALUES (?,?,?,?,?,?,?,?)",
           {prodID, prodItemID, outKey, t.batch->fileKey, Ledger(t.count), Ledger(t.batch->price),
-           now});
+           Ledger(avgPrice), now});
       db.ExecDML("Update T_ProdStock set SendCount=SendCount+(?) where FileKey=? ",
                  {Ledger(t.count), t.batch->fileKey});
     }
-    db.ExecDML("Update T_ProdStockPc set CostPrice=? where OutFileKey=? ",
-               {Ledger(avgPrice), outKey});
   } catch (...) {
     Log("INSERT INTO PRODSTOCK_PC ERROR FileKey=" + outKey + ",ProdID=" + prodID +
         ",ProdItem=" + prodItemID);
     throw;
   }
   avgPcPrice = avgPc;
+  if (takesOut) *takesOut = std::move(takes);
   return avgPrice;
 }
 
@@ -147,28 +171,40 @@ void InsertCost(CDBAdapter& db, const std::string& changeDate, const std::string
        Ledger(price), status, remark});
 }
 
+// The item's cost price becomes the weighted Price of what its open batches hold; false
+// (nothing written) when they hold nothing. Throws like ExecDML.
+bool WriteOpenBatchCost(CDBAdapter& db, const std::string& prodID, const std::string& prodItemID,
+                        const std::vector<Batch>& open, const std::vector<Take>& drawn,
+                        double& costPrice) {
+  double sum = 0, avg = 0;
+  for (const Batch& b : open) {
+    double stock = b.stock;
+    for (const Take& t : drawn)
+      if (t.batch == &b) stock -= t.count;
+    if (!(stock > 0)) continue;
+    Average(avg, sum, stock, b.price);
+    sum += stock;
+  }
+  if (!(sum > 0)) return false;
+  costPrice = avg;
+  if (prodItemID.empty()) {
+    db.ExecDML("Update T_Prod set CostPrice=? where ProdID=? ", {Ledger(avg), prodID});
+  } else {
+    db.ExecDML("Update T_ProdItem set CostPrice=? where ProdID=? AND ProdItemID=? ",
+               {Ledger(avg), prodID, prodItemID});
+  }
+  return true;
+}
+
 // UpdateBatchCostPrice with the batch-tracking setting already read by the caller.
 bool BatchCostPrice(CDBAdapter& db, const std::string& prodID, const std::string& prodItemID,
                     bool tracking, double& costPrice) {
   costPrice = 0;
   try {
-    if (tracking) {
-      double sum = 0, avg = 0;
-      for (const Batch& b : ReadBatches(db, kOpenBatches, {prodID, prodItemID})) {
-        Average(avg, sum, b.stock, b.price);
-        sum += b.stock;
-      }
-      if (sum > 0) {
-        costPrice = avg;
-        if (prodItemID.empty()) {
-          db.ExecDML("Update T_Prod set CostPrice=? where ProdID=? ", {Ledger(avg), prodID});
-        } else {
-          db.ExecDML("Update T_ProdItem set CostPrice=? where ProdID=? AND ProdItemID=? ",
-                     {Ledger(avg), prodID, prodItemID});
-        }
-        return true;
-      }
-    }
+    if (tracking &&
+        WriteOpenBatchCost(db, prodID, prodItemID,
+                           ReadBatches(db, kOpenBatches, {prodID, prodItemID}), {}, costPrice))
+      return true;
     costPrice =
         QueryDouble(db, "select CostPrice from V_PRODLISTEX where ProdID=? AND ProdItemID=? ",
                     {prodID, prodItemID});
@@ -194,24 +230,23 @@ double CDBAdapter::GetOldStock(const std::string& prodID, const std::string& pro
     place = "";
     samePlace = kDefaultWarehouse;
   }
-  std::string sql =
+  // Of the bills of the same kind only the earlier ones count; other rows all count: a row
+  // is left out when its code is not below this one and has the kind (ASCII case ignored,
+  // as LIKE matches). No bound LIKE pattern, which would make SQLite prepare the statement
+  // again at every call, and the kind is only looked at for codes not below this one.
+  static const std::string kBase =
       "select ifnull(sum(Count),0) as OldStock from T_ProdStock where ProdID=? AND "
       "ProdItemID=? AND Warehouse IN (?,?) ";
-  DbParams params = {prodID, prodItemID, place, samePlace};
-  if (!changeDate.empty()) {
-    sql += " AND ChangeDate <=? ";
-    params.push_back(changeDate);
-  }
+  static const std::string kUpTo = " AND ChangeDate <=? ";
+  static const std::string kKind = " AND NOT (BillCode >= ? AND upper(substr(BillCode,1,3))=?) ";
+  static const std::string kTexts[4] = {kBase, kBase + kUpTo, kBase + kKind,
+                                        kBase + kUpTo + kKind};
   const std::string kind = billCode.size() > 3 ? billCode.substr(0, 3) : "";
-  if (kind == "XSD" || kind == "JHD") {
-    // Of the bills of the same kind only the earlier ones count; other rows all count: a row
-    // is left out when its code is not below this one and has the kind (ASCII case ignored,
-    // as LIKE matches). No bound LIKE pattern, which would make SQLite prepare the statement
-    // again at every call, and the kind is only looked at for codes not below this one.
-    sql += " AND NOT (BillCode >= ? AND upper(substr(BillCode,1,3))=?) ";
-    params.insert(params.end(), {billCode, kind});
-  }
-  return QueryDouble(*this, sql, params);
+  const bool upTo = !changeDate.empty(), sameKind = kind == "XSD" || kind == "JHD";
+  DbParams params = {prodID, prodItemID, place, samePlace};
+  if (upTo) params.push_back(changeDate);
+  if (sameKind) params.insert(params.end(), {billCode, kind});
+  return QueryDouble(*this, kTexts[(upTo ? 1 : 0) + (sameKind ? 2 : 0)], params);
 }
 
 double CDBAdapter::GetCurStock(const std::string& prodID, const std::string& prodItemID) {
@@ -329,30 +364,57 @@ bool CDBAdapter::UpdateBatchCostPrice(const std::string& prodID, const std::stri
 // ---------------------------------------------------------------------------------------
 // The ledger row
 
+StockItemFacts CDBAdapter::GetStockItemFacts(const std::string& prodID,
+                                             const std::string& prodItemID) {
+  StockItemFacts f;
+  {
+    CDbQuery q = ExecQuery(
+        "select p.TypeFlag,(select t.ProdTypeName from T_ProdType t where "
+        "t.ProdTypeID=p.TypeID limit 1),i.CostPrice from T_ProdItem i JOIN T_Prod p ON "
+        "p.ProdID=i.ProdID where i.ProdID=? AND i.ProdItemID=? limit 1",
+        {prodID, prodItemID});
+    if (!q.eof()) {
+      f = {true, q.getIntField(0), q.getStringField(1), q.getFloatField(2)};
+      return f;
+    }
+  }
+  if (!prodItemID.empty()) return f;
+  CDbQuery q = ExecQuery(
+      "select p.TypeFlag,(select t.ProdTypeName from T_ProdType t where t.ProdTypeID=p.TypeID "
+      "limit 1),p.CostPrice from T_Prod p where p.ProdID=? AND NOT EXISTS (select 1 from "
+      "T_ProdItem x where x.ProdID=p.ProdID) limit 1",
+      {prodID});
+  if (!q.eof()) f = {true, q.getIntField(0), q.getStringField(1), q.getFloatField(2)};
+  return f;
+}
+
 bool CDBAdapter::ChangStock(const std::string& fileKeyIn, const std::string& prodID,
                             const std::string& prodItemID, const std::string& changeType,
                             const std::string& billCode, const std::string& changeDateIn,
                             const std::string& remark, const std::string& warehouse,
                             const std::string& relFileKey, const std::string& batchFileKey,
-                            double count, double price, double taxRate, double pcPrice) {
+                            double count, double price, double taxRate, double pcPrice,
+                            const StockItemFacts* known) {
   if (std::fabs(count) < kZero) return true;
   try {
-    if (!prodID.empty() &&
-        QueryDouble(*this, "SELECT count(1) FROM V_PRODLISTEX WHERE ProdID=? AND ProdItemID=? ",
-                    {prodID, prodItemID}) <= 0) {
+    const StockItemFacts facts = known ? *known : GetStockItemFacts(prodID, prodItemID);
+    if (!prodID.empty() && !facts.exists) {
       Log("ChangStock(" + prodID + "," + prodItemID + "," + billCode + "," + remark +
           ") 保存库存变动时，货品不存在！");
       return false;
     }
-    if (QueryDouble(*this, "select count(1) from T_Prod where ProdID=? AND (TypeFlag&?)<>0 ",
-                    {prodID, kNoStockFlags}) > 0)
-      return true;
+    if ((facts.typeFlag & kNoStockFlags) != 0) return true;
 
     const std::string changeDate = changeDateIn.substr(0, 10);
     const std::string fileKey = fileKeyIn.empty() ? CUtil::GetMiliSecondTime() : fileKeyIn;
     const double oldStock = GetOldStock(prodID, prodItemID, warehouse, changeDate, billCode);
     const bool batches = BatchTracking(*this);
     double newStock = 0;
+    // An outgoing row drawn first in, first out keeps the open batches it read and what it
+    // took from them, so the item's batch cost needs no second read.
+    std::vector<Batch> open;
+    std::vector<Take> drawn;
+    bool openKnown = false;
 
     if (IsResetKind(changeType)) {
       // The item starts afresh: one batch carrying the whole current stock.
@@ -372,9 +434,13 @@ bool CDBAdapter::ChangStock(const std::string& fileKeyIn, const std::string& pro
       pcPrice = GetLastInPcPrice(prodID, prodItemID);
     } else if (batches) {
       double avgPc = 0;
-      pcPrice = batchFileKey.empty()
-                    ? ConsumeBatches(fileKey, prodID, prodItemID, avgPc, count)
-                    : ConsumeBatch(batchFileKey, fileKey, prodID, prodItemID, avgPc, count);
+      if (batchFileKey.empty()) {
+        open = ReadBatches(*this, kOpenBatches, {prodID, prodItemID});
+        openKnown = true;
+        pcPrice = DrawBatches(*this, open, fileKey, prodID, prodItemID, count, avgPc, &drawn);
+      } else {
+        pcPrice = ConsumeBatch(batchFileKey, fileKey, prodID, prodItemID, avgPc, count);
+      }
       // A transfer line without its row key has nothing to price.
       if (changeType == kTransferOut && !relFileKey.empty())
         ExecDML("Update T_ReqStoreItem set InPrice=? where FileKey=? ",
@@ -412,7 +478,11 @@ bool CDBAdapter::ChangStock(const std::string& fileKeyIn, const std::string& pro
     // Without batch tracking the batch cost leaves the item's cost price as it is.
     if (batches) {
       double cost = 0;
-      if (!BatchCostPrice(*this, prodID, prodItemID, true, cost)) return false;
+      if (openKnown) {
+        WriteOpenBatchCost(*this, prodID, prodItemID, open, drawn, cost);
+      } else if (!BatchCostPrice(*this, prodID, prodItemID, true, cost)) {
+        return false;
+      }
     }
     return true;
   } catch (const std::exception& e) {
@@ -597,20 +667,20 @@ bool CDBAdapter::UpdateMultiUnitPrice(const std::string& priceKind, double price
 bool CDBAdapter::RecountStock(const std::vector<std::string>& prodIDs,
                               const std::vector<std::string>& prodItemIDs, int skipTypeFlag) {
   try {
-    // One prepared statement per table, run once per distinct key.
-    for (const std::string& id : std::set<std::string>(prodItemIDs.begin(), prodItemIDs.end())) {
+    // One statement per table for all the keys, handed over as one JSON array of texts: a
+    // bill touches many items, and one statement per key costs more than the sums it runs.
+    if (!prodItemIDs.empty())
       ExecDML(
           "UPDATE T_ProdItem SET CurStock=(select ifnull(sum(S.Count),0) from T_ProdStock AS S "
           "where S.ProdID=T_ProdItem.ProdID AND S.ProdItemID=T_ProdItem.ProdItemID) WHERE "
-          "ProdItemID=?",
-          {id});
-    }
-    for (const std::string& id : std::set<std::string>(prodIDs.begin(), prodIDs.end())) {
+          "ProdItemID IN (select value from json_each(?))",
+          {JsonTextArray(prodItemIDs)});
+    if (!prodIDs.empty())
       ExecDML(
           "UPDATE T_Prod SET CurStock=(select ifnull(sum(S.Count),0) from T_ProdStock AS S "
-          "where S.ProdID=T_Prod.ProdID) WHERE ProdID=? AND (TypeFlag&?)=0",
-          {id, skipTypeFlag});
-    }
+          "where S.ProdID=T_Prod.ProdID) WHERE ProdID IN (select value from json_each(?)) AND "
+          "(TypeFlag&?)=0",
+          {JsonTextArray(prodIDs), skipTypeFlag});
     return true;
   } catch (const std::exception& e) {
     LogError("RecountStock", e.what());

@@ -513,6 +513,38 @@ TEST_F(StockLedgerTest, RecountRebuildsCurrentStockFromTheLedger) {
   EXPECT_DOUBLE_EQ(100, Field("select CurStock from T_Prod where ProdID='S1'")) << "flag 16";
   ASSERT_TRUE(db_->RecountStock({"S1"}, {}, 0));
   EXPECT_DOUBLE_EQ(9, Field("select CurStock from T_Prod where ProdID='S1'"));
+
+  // Keys travel to SQLite as one JSON list: quotes, backslashes, control characters and
+  // other scripts must arrive as they are.
+  const std::string odd = "Q\"1\\\t货", oddItem = odd + "-A";
+  AddProduct(odd, {oddItem}, 0, 1, 0, 0);
+  db_->ExecDML("insert into T_ProdStock(ProdID,ProdItemID,Count,Warehouse) values(?,?,7,'')",
+               {odd, oddItem});
+  ASSERT_TRUE(db_->RecountStock({odd}, {oddItem}, 0));
+  EXPECT_DOUBLE_EQ(7, Field("select CurStock from T_ProdItem where ProdItemID=?", {oddItem}));
+  EXPECT_DOUBLE_EQ(7, Field("select CurStock from T_Prod where ProdID=?", {odd}));
+}
+
+TEST_F(StockLedgerTest, ItemFactsAgreeWithTheProductList) {
+  AddProduct("PK", {}, 16, 3, 0, 0);
+  db_->ExecDML("insert into T_ProdType(ProdTypeID,ProdTypeName) values(77,'套餐')");
+  db_->ExecDML("update T_Prod set TypeID=77 where ProdID='PK'");
+  // Every (product, item) pair the list shows, and some it does not.
+  std::vector<std::pair<std::string, std::string>> keys = {
+      {"P1", ""}, {"P2", "P2-A"}, {"P2", "P2-B"}, {"P2", ""}, {"P9", ""}, {"P1", "X"}, {"PK", ""}};
+  for (const auto& [prod, item] : keys) {
+    const StockItemFacts f = db_->GetStockItemFacts(prod, item);
+    CDbQuery q = db_->ExecQuery(
+        "select TypeFlag,ifnull(ProdTypeName,''),CostPrice from V_PRODLISTEX where ProdID=? AND "
+        "ProdItemID=?",
+        {prod, item});
+    ASSERT_EQ(!q.eof(), f.exists) << prod << "/" << item;
+    if (q.eof()) continue;
+    EXPECT_EQ(q.getIntField(0), f.typeFlag) << prod << "/" << item;
+    EXPECT_EQ(q.getStringField(1), f.typeName) << prod << "/" << item;
+    EXPECT_DOUBLE_EQ(q.getFloatField(2), f.costPrice) << prod << "/" << item;
+  }
+  EXPECT_EQ("套餐", db_->GetStockItemFacts("PK", "").typeName);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -760,8 +792,10 @@ TEST_F(StockLedgerTest, LookUpsAreServedByIndexes) {
       details.push_back(plan.getColumn(3).getString());
       if (details.back().rfind("CO-ROUTINE ", 0) == 0) coroutines.insert(details.back().substr(11));
     }
+    // Walking a list of keys handed in as JSON (json_each) is no table scan either.
     for (const std::string& detail : details) {
-      const bool fullScan = detail.rfind("SCAN ", 0) == 0 && !coroutines.count(detail.substr(5));
+      const bool fullScan = detail.rfind("SCAN ", 0) == 0 && !coroutines.count(detail.substr(5)) &&
+                            detail.rfind("SCAN json_each VIRTUAL TABLE", 0) != 0;
       EXPECT_FALSE(fullScan) << sql << "\n  " << detail;
     }
     // The stock before a movement sums an item's whole history: from the index alone.

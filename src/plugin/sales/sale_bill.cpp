@@ -67,26 +67,20 @@ struct Component {
   double perUnit = 1;
 };
 
-// Moves qty of the item out of stock: the current stock first, then the ledger row.
+// Moves qty of the item out of stock: the ledger row. The current stock of every item
+// touched is set from the ledger once the lines are written (step 12), which is what
+// decrementing it line by line and then recounting would leave, at half the statements.
 void IssueStock(const std::string& prodID, const std::string& itemID, double qty,
                 const std::string& changeType, const std::string& billCode,
                 const std::string& billDate, const std::string& remark,
                 const std::string& warehouse, double price, const std::string& custCode,
-                std::set<std::pair<std::string, std::string>>& touched) {
+                std::set<std::pair<std::string, std::string>>& touched,
+                const StockItemFacts* known = nullptr) {
   if (std::fabs(qty) < kQtyEps) return;
   touched.insert({prodID, itemID});
-  try {
-    Db().ExecDML("UPDATE T_Prod SET CurStock=ifnull(CurStock,0)-(?) WHERE ProdID=?",
-                 {Ledger(qty), prodID});
-    if (!itemID.empty())
-      Db().ExecDML("UPDATE T_ProdItem SET CurStock=ifnull(CurStock,0)-(?) WHERE ProdItemID=?",
-                   {Ledger(qty), itemID});
-  } catch (const std::exception& e) {
-    throw Fail{"更新货品当前库存失败！", e.what()};
-  }
   const std::string key = custCode.empty() ? "" : CUtil::GetMiliSecondTime();
   if (!Db().ChangStock(key, prodID, itemID, changeType, billCode, billDate, remark, warehouse, "",
-                       "", -qty, price, 0, 0))
+                       "", -qty, price, 0, 0, known))
     throw Fail{kLineFailed, "stock movement of " + prodID};
   if (!custCode.empty())
     Db().ExecDML("Update T_ProdStock set CustCode=?,UserID=? where FileKey=?",
@@ -113,18 +107,9 @@ std::vector<Component> Components(const std::string& prodID, const std::string& 
   return parts;
 }
 
-// The product row of the line, created from the line when the shop does not have it yet.
-struct ProdRow {
-  std::string typeName;
-  double costPrice = 0;
-};
-ProdRow ResolveProduct(const SaleBillLine& l, const std::string& billCode) {
-  {
-    CDbQuery q = Db().ExecQuery(
-        "select ProdTypeName,CostPrice from V_PRODLISTEX where ProdID=? AND ProdItemID=? limit 1",
-        {l.saleCode, l.saleItemId});
-    if (!q.eof()) return {q.getStringField(0), q.getFloatField(1)};
-  }
+// The product item of the line, created from the line when the shop does not have it yet.
+StockItemFacts ResolveProduct(const SaleBillLine& l, const std::string& billCode) {
+  if (StockItemFacts f = Db().GetStockItemFacts(l.saleCode, l.saleItemId); f.exists) return f;
   try {
     const std::string now = CUtil::GetCurDateTimeString(1);
     if (ReadInt("select count(1) from T_Prod where ProdID=?", {l.saleCode}) == 0)
@@ -148,7 +133,7 @@ ProdRow ResolveProduct(const SaleBillLine& l, const std::string& billCode) {
   } catch (const std::exception& e) {
     throw Fail{"新增货品资料失败！", e.what()};
   }
-  return {};
+  return Db().GetStockItemFacts(l.saleCode, l.saleItemId);
 }
 
 double UnitCost(const std::string& prodID, const std::string& itemID, const std::string& date,
@@ -562,7 +547,7 @@ bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& bil
       const double stockQty = soldQty - l.deductCount;
       l.copies = h.copies;
 
-      const ProdRow prod = ResolveProduct(l, h.billCode);
+      const StockItemFacts prod = ResolveProduct(l, h.billCode);
       if (!(ownCost && l.saleCost != 0))
         l.saleCost = UnitCost(l.saleCode, l.saleItemId, h.billDate, prod.costPrice) * soldQty;
 
@@ -572,7 +557,7 @@ bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& bil
                      h.billDate, "", warehouse, 0, "", touched);
       } else {
         IssueStock(l.saleCode, l.saleItemId, stockQty, kSaleIssue, h.billCode, h.billDate, "",
-                   warehouse, l.salePrice, "", touched);
+                   warehouse, l.salePrice, "", touched, &prod);
       }
       if (returnPackage) {
         for (const Component& c : Components(l.saleCode, l.saleItemId, kReturnablePackType))
@@ -670,7 +655,7 @@ bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& bil
       prods.push_back(prod);
       if (!item.empty()) items.push_back(item);
     }
-    if (!db.RecountStock(prods, items, 0)) throw Fail{kSaveFailed, "stock recount"};
+    if (!db.RecountStock(prods, items, 0)) throw Fail{"更新货品当前库存失败！", "stock recount"};
 
     // 13. The customer's debt and prepaid balance.
     if (!noMoney)
