@@ -2,7 +2,8 @@
 // cases ("<ours>/<case>") beside the same work done by raw SQLite ("raw/<case>") with the
 // ratio of the two, which is the figure the benchmarks are read by. With repetitions
 // (--benchmark_repetitions) each case's figure is the median of its runs, which a busy
-// machine moves much less than a single run.
+// machine moves much less than a single run; the ratio of the best runs is shown beside it
+// (other work on the machine only ever adds time).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -35,15 +36,16 @@ class PairReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     const char* unit = realTime_ ? "us" : "cpu us";
-    std::printf("\n%-24s %10s %s %10s %s %8s\n", title_.c_str(), ours_.c_str(), unit, "raw",
-                unit, "ratio");
+    std::printf("\n%-24s %10s %s %10s %s %8s %8s\n", title_.c_str(), ours_.c_str(), unit, "raw",
+                unit, "ratio", "best");
     const std::string prefix = ours_ + "/";
     for (const auto& [name, times] : runs_) {
       if (name.rfind(prefix, 0) != 0) continue;
       const std::string what = name.substr(prefix.size());
       const double ns = Time(name), raw = Time("raw/" + what);
       if (raw <= 0) continue;
-      std::printf("%-24s %14.2f %14.2f %8.2f\n", what.c_str(), ns / 1000, raw / 1000, ns / raw);
+      std::printf("%-24s %14.2f %14.2f %8.2f %8.2f\n", what.c_str(), ns / 1000, raw / 1000,
+                  ns / raw, Best(name) / Best("raw/" + what));
     }
   }
 
@@ -56,6 +58,13 @@ class PairReporter : public benchmark::ConsoleReporter {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  }
+
+  // Nanoseconds per iteration of the fastest run; 0 for a case that did not run.
+  double Best(const std::string& name) const {
+    auto it = runs_.find(name);
+    if (it == runs_.end() || it->second.empty()) return 0;
+    return *std::min_element(it->second.begin(), it->second.end());
   }
 
   // Appends flag ("--benchmark_x=value") to the command line unless it sets that option.

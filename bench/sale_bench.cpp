@@ -84,51 +84,74 @@ void PipelineSave(benchmark::State& state, int lines) {
   state.SetItemsProcessed(state.iterations() * lines);
 }
 
-// The rows a save writes, by prepared statements: the header, the lines, per line the
-// current stock of product and item, the ledger row, the batches it draws from (the draw
-// rows, the batches' sent counts and the item's new batch cost, from one read of the open
-// batches), the header's totals, the receipt header and line, and the customer.
+// The rows a save writes, by prepared statements, with every column the pipeline fills:
+// the header, the lines, per line the ledger row (its OldStock read as the ledger defines
+// it), the batches it draws from (the draw rows, the batches' sent counts and the item's
+// new batch cost, from one read of the open batches) and the current stock of product and
+// item, then the header's totals, the receipt header and line, and the customer.
 struct RawBill {
-  SQLite::Statement head{*g_raw,
-                         "Insert into T_Sale(BillCode,BillType,BillDate,CompanyCode,CompanyName,"
-                         "BillAmount,DiscountAmount,GetAmount,OweAmount,FileKey) "
-                         "values(?,0,?,?,?,?,?,?,?,?)"};
-  SQLite::Statement line{*g_raw,
-                         "Insert into T_SaleList(SaleID,SaleBillCode,CompanyCode,SaleCode,"
-                         "SaleItemID,SaleCount,SalePrice,SaleAmount,Copies) "
-                         "values(?,?,?,?,?,?,?,?,1)"};
+  SQLite::Statement head{
+      *g_raw,
+      "Insert into T_Sale(BillCode,BillType,BillDate,CompanyCode,CompanyName,BillAmount,"
+      "DiscountAmount,DiscountRate,GetAmount,RecBillGetAmount,OweAmount,BalAmount,UserID,"
+      "UserName,Remark,SendAddr,CreateDate,LastUpdateDate,Copies,EmpID,EmpName,PaymentType,"
+      "LogisticsName,IsClient,ClientBillCode,ClientNo,FileKey)"
+      "values(?,0,?,?,?,?,?,1,?,0,?,0,1,'admin','','',?,?,1,0,'','','',0,?,'',?)"};
+  SQLite::Statement line{
+      *g_raw,
+      "Insert into T_SaleList(SaleID,SaleBillCode,CompanyCode,CompanyName,CreateDate,"
+      "LastUpdateDate,SaleCode,SaleItemID,SaleSearchCode,SaleContent,SaleProperty,SaleUnitCode,"
+      "SaleShowUnitCode,Coefficient,SaleCount,SaleShowCount,SalePrice,SaleShowPrice,SaleAmount,"
+      "SaleDiscountPrice,SaleDiscountRate,SaleDate,Remark,SalePicture,Copies,SaleCost,Bonus,"
+      "ProdSNOFlag,ProdSNO,RowID,DeductCount)"
+      "values(?,?,?,?,?,?,?,?,'','','','','',1,?,?,?,?,?,?,1,'','','',1,?,0,0,'','',0)"};
   SQLite::Statement prodStock{*g_raw,
                               "UPDATE T_Prod SET CurStock=ifnull(CurStock,0)-(?) WHERE ProdID=?"};
   SQLite::Statement itemStock{
       *g_raw, "UPDATE T_ProdItem SET CurStock=ifnull(CurStock,0)-(?) WHERE ProdItemID=?"};
-  SQLite::Statement ledger{*g_raw,
-                           "INSERT INTO T_ProdStock(FileKey,ChangeDate,ChangeType,BillCode,ProdID,"
-                           "ProdItemID,Count,Price,PcPrice) VALUES (?,?,'销售出货',?,?,?,?,?,?)"};
+  SQLite::Statement oldStock{
+      *g_raw,
+      "select ifnull(sum(Count),0) from T_ProdStock where ProdID=? AND ProdItemID=? AND "
+      "Warehouse IN ('','默认仓库') AND ChangeDate <=? AND NOT (BillCode >= ? AND "
+      "upper(substr(BillCode,1,3))='XSD')"};
+  SQLite::Statement ledger{
+      *g_raw,
+      "INSERT INTO T_ProdStock(FileKey,ChangeDate,ChangeType,BillCode,ProdID,ProdItemID,"
+      "OldStock,NewStock,Count,Price,PcPrice,Remark,RelFileKey,CreateDate) "
+      "VALUES (?,?,'销售出货',?,?,?,?,0,?,?,?,'','',?)"};
   SQLite::Statement batches{*g_raw,
                             "select FileKey,(NewStock-SendCount),Price from T_ProdStock where "
                             "ProdID=? AND ProdItemID=? AND NewStock > 0 AND "
                             "(NewStock-SendCount)>0 AND Status !=1 ORDER BY ChangeDate, ID"};
   SQLite::Statement draw{*g_raw,
                          "INSERT INTO T_ProdStockPc(ProdID,ProdItemID,OutFileKey,InFileKey,"
-                         "SendCount,Price,CostPrice) VALUES (?,?,?,?,?,?,?)"};
+                         "SendCount,Price,CostPrice,CreateDate) VALUES (?,?,?,?,?,?,?,?)"};
   SQLite::Statement sent{*g_raw,
                          "Update T_ProdStock set SendCount=SendCount+(?) where FileKey=?"};
   SQLite::Statement itemCost{*g_raw, "Update T_ProdItem set CostPrice=? where ProdItemID=?"};
   SQLite::Statement totals{*g_raw,
                            "Update T_Sale Set TotalSaleCost=?,TotalBonus=0 where SaleID=?"};
-  SQLite::Statement recMain{*g_raw,
-                            "Insert into T_ReceiptsMain(RecCode,BillID,BillCode,BillType,"
-                            "CompanyCode,RecAmount) values(?,?,?,1,?,?)"};
-  SQLite::Statement recLine{*g_raw,
-                            "Insert into T_Receipts(MainBillID,RecCode,BillID,BillCode,BillType,"
-                            "CompanyCode,RecAmount) values(?,?,?,?,1,?,?)"};
+  SQLite::Statement recMain{
+      *g_raw,
+      "Insert into T_ReceiptsMain(RecCode,BillID,BillCode,BillType,CompanyCode,CompanyName,"
+      "BillAmount,RecAmount,ProdPrice,ProdCount,OweAmount,Remark,UserID,UserName,RecDate,"
+      "FreeAmount,CreateDate,LastUpdateDate,IsClient,ClientBillCode,ClientNo,FileKey)"
+      "values(?,?,?,1,?,?,?,?,0,0,?,'',1,'admin',?,0,?,?,0,?,'',?)"};
+  SQLite::Statement recLine{
+      *g_raw,
+      "Insert into T_Receipts(MainBillID,RecCode,BillID,BillCode,BillType,CompanyCode,"
+      "CompanyName,AmountType,BillAmount,RecAmount,OweAmount,BalanceAmount,RecDate,Remark,"
+      "AccountID,AccountName,ProjectID,ProjectName,FreeAmount,CreateDate,LastUpdateDate,"
+      "IsClient,ClientBillCode,ClientNo,SrcBillFileKey)"
+      "values(?,?,?,?,1,?,?,1,?,?,?,0,?,'',1,'现金',1,'销售收入',0,?,?,0,?,'',?)"};
   SQLite::Statement cust{*g_raw,
-                         "Update T_Customer set CurAmount=CurAmount+(?),LastSaleDate=? where "
+                         "Update T_Customer set CurAmount=round(CurAmount+(?),2),"
+                         "BalanceAmount=round(BalanceAmount-(?),2),LastSaleDate=? where "
                          "CustCode=?"};
 
   // First in, first out over the open batches; returns the price of what was drawn.
   double Draw(const std::string& prod, const std::string& item, const std::string& outKey,
-              double need) {
+              double need, const std::string& now) {
     struct Open {
       std::string key;
       double stock, price;
@@ -140,28 +163,38 @@ struct RawBill {
     while (batches.executeStep())
       open.push_back({batches.getColumn(0).getString(), batches.getColumn(1).getDouble(),
                       batches.getColumn(2).getDouble()});
+    struct Take {
+      const Open* from;
+      double count;
+    };
+    std::vector<Take> takes;
     double taken = 0, value = 0, left = 0, leftValue = 0;
     for (const Open& b : open) {
       const double take = std::min(b.stock, need - taken);
       if (take > 1e-7) {
-        draw.reset();
-        draw.bind(1, prod);
-        draw.bind(2, item);
-        draw.bind(3, outKey);
-        draw.bind(4, b.key);
-        draw.bind(5, take);
-        draw.bind(6, b.price);
-        draw.bind(7, b.price);
-        draw.exec();
-        sent.reset();
-        sent.bind(1, take);
-        sent.bind(2, b.key);
-        sent.exec();
+        takes.push_back({&b, take});
         taken += take;
         value += take * b.price;
       }
       left += b.stock - std::max(0.0, take);
       leftValue += (b.stock - std::max(0.0, take)) * b.price;
+    }
+    const double cost = taken > 0 ? value / taken : 0;
+    for (const Take& t : takes) {
+      draw.reset();
+      draw.bind(1, prod);
+      draw.bind(2, item);
+      draw.bind(3, outKey);
+      draw.bind(4, t.from->key);
+      draw.bind(5, t.count);
+      draw.bind(6, t.from->price);
+      draw.bind(7, cost);
+      draw.bind(8, now);
+      draw.exec();
+      sent.reset();
+      sent.bind(1, t.count);
+      sent.bind(2, t.from->key);
+      sent.exec();
     }
     if (left > 1e-7) {
       itemCost.reset();
@@ -169,11 +202,13 @@ struct RawBill {
       itemCost.bind(2, item);
       itemCost.exec();
     }
-    return taken > 0 ? value / taken : 0;
+    return cost;
   }
 
   void Save(const CCustomerBLL::SaleBillSaveInput& in, int n) {
     const auto& h = in.header;
+    const std::string now = "2024-12-31 10:00:00", fileKey = "FK" + std::to_string(n);
+    const double owe = h.discountAmount - h.getAmount;
     head.reset();
     head.bind(1, h.billCode);
     head.bind(2, kDate);
@@ -182,14 +217,17 @@ struct RawBill {
     head.bind(5, h.billAmount);
     head.bind(6, h.discountAmount);
     head.bind(7, h.getAmount);
-    head.bind(8, h.discountAmount - h.getAmount);
-    head.bind(9, "FK" + std::to_string(n));
+    head.bind(8, owe);
+    head.bind(9, now);
+    head.bind(10, now);
+    head.bind(11, h.billCode);
+    head.bind(12, fileKey);
     head.exec();
     const int64_t saleId = g_raw->getLastInsertRowid();
     int k = 0;
     double cost = 0;
     for (const auto& l : in.lines) {
-      const std::string outKey = "FK" + std::to_string(n) + "-" + std::to_string(++k);
+      const std::string outKey = fileKey + "-" + std::to_string(++k);
       prodStock.reset();
       prodStock.bind(1, l.saleCount);
       prodStock.bind(2, l.saleCode);
@@ -198,7 +236,14 @@ struct RawBill {
       itemStock.bind(1, l.saleCount);
       itemStock.bind(2, l.saleItemId);
       itemStock.exec();
-      const double pc = Draw(l.saleCode, l.saleItemId, outKey, l.saleCount);
+      oldStock.reset();
+      oldStock.bind(1, l.saleCode);
+      oldStock.bind(2, l.saleItemId);
+      oldStock.bind(3, kDate);
+      oldStock.bind(4, h.billCode);
+      oldStock.executeStep();
+      const double before = oldStock.getColumn(0).getDouble();
+      const double pc = Draw(l.saleCode, l.saleItemId, outKey, l.saleCount, now);
       cost += pc * l.saleCount;
       ledger.reset();
       ledger.bind(1, outKey);
@@ -206,44 +251,71 @@ struct RawBill {
       ledger.bind(3, h.billCode);
       ledger.bind(4, l.saleCode);
       ledger.bind(5, l.saleItemId);
-      ledger.bind(6, -l.saleCount);
-      ledger.bind(7, l.salePrice);
-      ledger.bind(8, pc);
+      ledger.bind(6, before);
+      ledger.bind(7, -l.saleCount);
+      ledger.bind(8, l.salePrice);
+      ledger.bind(9, pc);
+      ledger.bind(10, now);
       ledger.exec();
       line.reset();
       line.bind(1, static_cast<int64_t>(saleId));
       line.bind(2, h.billCode);
       line.bind(3, g_custCode);
-      line.bind(4, l.saleCode);
-      line.bind(5, l.saleItemId);
-      line.bind(6, l.saleCount);
-      line.bind(7, l.salePrice);
-      line.bind(8, l.saleAmount);
+      line.bind(4, g_custName);
+      line.bind(5, now);
+      line.bind(6, now);
+      line.bind(7, l.saleCode);
+      line.bind(8, l.saleItemId);
+      line.bind(9, l.saleCount);
+      line.bind(10, l.saleShowCount);
+      line.bind(11, l.salePrice);
+      line.bind(12, l.saleShowPrice);
+      line.bind(13, l.saleAmount);
+      line.bind(14, l.saleDiscountPrice);
+      line.bind(15, pc * l.saleCount);
       line.exec();
     }
     totals.reset();
     totals.bind(1, cost);
     totals.bind(2, static_cast<int64_t>(saleId));
     totals.exec();
+    const std::string recCode = "SK" + std::to_string(n);
     recMain.reset();
-    recMain.bind(1, "SK" + std::to_string(n));
+    recMain.bind(1, recCode);
     recMain.bind(2, static_cast<int64_t>(saleId));
     recMain.bind(3, h.billCode);
     recMain.bind(4, g_custCode);
-    recMain.bind(5, h.getAmount);
+    recMain.bind(5, g_custName);
+    recMain.bind(6, h.discountAmount);
+    recMain.bind(7, h.getAmount);
+    recMain.bind(8, owe);
+    recMain.bind(9, kDate);
+    recMain.bind(10, now);
+    recMain.bind(11, now);
+    recMain.bind(12, h.billCode);
+    recMain.bind(13, fileKey);
     recMain.exec();
     recLine.reset();
     recLine.bind(1, static_cast<int64_t>(g_raw->getLastInsertRowid()));
-    recLine.bind(2, "SK" + std::to_string(n));
+    recLine.bind(2, recCode);
     recLine.bind(3, static_cast<int64_t>(saleId));
     recLine.bind(4, h.billCode);
     recLine.bind(5, g_custCode);
-    recLine.bind(6, h.getAmount);
+    recLine.bind(6, g_custName);
+    recLine.bind(7, h.discountAmount);
+    recLine.bind(8, h.getAmount);
+    recLine.bind(9, owe);
+    recLine.bind(10, kDate);
+    recLine.bind(11, now);
+    recLine.bind(12, now);
+    recLine.bind(13, h.billCode);
+    recLine.bind(14, fileKey);
     recLine.exec();
     cust.reset();
-    cust.bind(1, h.discountAmount - h.getAmount);
-    cust.bind(2, kDate);
-    cust.bind(3, g_custCode);
+    cust.bind(1, owe);
+    cust.bind(2, 0.0);
+    cust.bind(3, kDate);
+    cust.bind(4, g_custCode);
     cust.exec();
   }
 };
@@ -422,8 +494,9 @@ int main(int argc, char** argv) {
   PairReporter reporter("pipeline", "case", true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (reporter.Time("pipeline/save_20") > 0 && reporter.Time("pipeline/save_200") > 0)
-    std::printf("save_200 / save_20: %.2f (goal: within 10.5)\n",
-                reporter.Time("pipeline/save_200") / reporter.Time("pipeline/save_20"));
+    std::printf("save_200 / save_20: %.2f, best runs %.2f (goal: within 10.5)\n",
+                reporter.Time("pipeline/save_200") / reporter.Time("pipeline/save_20"),
+                reporter.Best("pipeline/save_200") / reporter.Best("pipeline/save_20"));
   benchmark::Shutdown();
   if (statements) StatementProfile::Print();
 
