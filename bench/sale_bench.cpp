@@ -1,10 +1,10 @@
 // bench_sale: the sale bill pipeline on a large shop. Each case runs in a transaction that
 // is rolled back, so the shop stays the same size; beside it raw SQLite writes the same rows
 // (header, lines, current stock of product and item, ledger rows, batch draws, receipt
-// header and line, customer) with prepared statements in one transaction on a second
-// connection. A closing
-// table shows both times and their ratio (pipeline / raw), and the 200-line save against
-// the 20-line one.
+// header and line, customer; every column the pipeline fills) with prepared statements in
+// one transaction on a second connection. Each case runs five times, taking turns with the
+// others; a closing table shows the median times, their ratio (pipeline / raw) and the
+// ratio of the best runs, and the 200-line save against the 20-line one.
 //   bench_sale [--shop DIR] [--scale F] [--statements] [benchmark flags]
 // --statements adds SQLite's own time per statement text, summed over all runs of both
 // sides, to see where a case spends it.
