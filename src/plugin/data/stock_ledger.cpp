@@ -2,13 +2,13 @@
 // ledger block of db_adapter.h.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "data/db_adapter.h"
+#include "vekcommon/json_helper.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
 
@@ -38,25 +38,9 @@ void Log(const std::string& text) { CSuperLog::WriteLog(text, 1, true); }
 
 // The texts as a JSON array of strings, for json_each.
 std::string JsonTextArray(const std::vector<std::string>& texts) {
-  std::string out = "[";
-  for (const std::string& t : texts) {
-    if (out.size() > 1) out += ',';
-    out += '"';
-    for (const unsigned char c : t) {
-      if (c == '"' || c == '\\') {
-        out += '\\';
-        out += static_cast<char>(c);
-      } else if (c < 0x20) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\u%04x", c);
-        out += buf;
-      } else {
-        out += static_cast<char>(c);
-      }
-    }
-    out += '"';
-  }
-  return out + "]";
+  Json::Value list(Json::arrayValue);
+  for (const std::string& t : texts) list.append(t);
+  return CJsonHelper::JsonValue2CString(list);
 }
 
 void LogError(const char* name, const std::string& what) {
