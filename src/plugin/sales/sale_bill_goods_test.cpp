@@ -11,7 +11,7 @@
 
 #include "data/bill_extend.h"
 #include "sales/sale_bill.h"
-#include "testing/test_home.h"
+#include "sales/sale_bill_fixture.h"
 #include "vekcommon/util.h"
 
 using namespace CCustomerBLL;
@@ -19,23 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kCust = "张三";
+using sale_test::kCust;
+using sale_test::Line;
 constexpr const char* kCode = "XSD-G-001";
 constexpr const char* kUserId = "3";
-
-SaleBillLine Line(const std::string& prod, const std::string& item, double count, double price,
-                  double deduct = 0) {
-  SaleBillLine l;
-  l.saleCode = prod;
-  l.saleItemId = item;
-  l.saleContent = "货品" + prod;
-  l.saleCount = l.saleShowCount = count;
-  l.salePrice = l.saleShowPrice = l.saleDiscountPrice = price;
-  l.saleAmount = count * price;
-  l.deductCount = deduct;
-  l.saleDate = "2024-03-05";
-  return l;
-}
 
 // A bill extension document with one text field.
 Json::Value ExtendDoc(const std::string& fieldKey, const std::string& value) {
@@ -73,14 +60,11 @@ std::string FilesIn(const std::string& dir) {
 // returnable crate (2 x BOX) with a cap that is no packaging (1 x CAP). A is received in
 // two batches at different prices, so a draw or its reversal that takes the wrong batch
 // shows in the costs.
-class SaleBillGoodsTest : public VekTestHome {
+class SaleBillGoodsTest : public SaleBillFixture {
  protected:
   void SetUp() override {
     VekTestHome::SetUp();
-    SetRuntime("_CURUSERNAME", "admin");
-    SetRuntime("_CURUSERID", kUserId);
-    SetRuntime("MACHNO", "M01");
-    db_->SetSysSetting("USEPICI", "1");
+    SetUpShop(kUserId);
     db_->ExecDML(
         "insert into T_ProdType(ProdTypeID,ProdTypeName) values('T-PKG','套餐'),"
         "('T-RET','退包装'),('T-STD','饮料')");
@@ -104,35 +88,12 @@ class SaleBillGoodsTest : public VekTestHome {
     Receive("CAP", "", 50, 1, "2024-01-01");
   }
 
-  void AddProduct(const std::string& prod, const std::string& item, double cost,
-                  const std::string& typeId) {
-    if (db_->ExecForScalarInt("select count(1) from T_Prod where ProdID=?", {prod}) == 0)
-      db_->ExecDML(
-          "insert into T_Prod(ProdID,ProdCode,ProdName,TypeID,CostPrice,InPrice) "
-          "values(?,?,?,?,?,?)",
-          {prod, prod, "货品" + prod, typeId, cost, cost});
-    if (!item.empty())
-      db_->ExecDML(
-          "insert into T_ProdItem(ProdID,ProdItemID,ProdItemCode,CostPrice,InPrice) "
-          "values(?,?,?,?,?)",
-          {prod, item, item, cost, cost});
-  }
-
   void Bom(const std::string& main, const std::string& mainItem, const std::string& rel,
            const std::string& relItem, double num) {
     db_->ExecDML(
         "insert into T_ProdBOM(MainProdID,MainProdItemID,RelProdID,RelProdItemID,NumCount) "
         "values(?,?,?,?,?)",
         {main, mainItem, rel, relItem, num});
-  }
-
-  void Receive(const std::string& prod, const std::string& item, double count, double price,
-               const std::string& date) {
-    db_->ExecDML("update T_Prod set CurStock=CurStock+? where ProdID=?", {count, prod});
-    if (!item.empty())
-      db_->ExecDML("update T_ProdItem set CurStock=CurStock+? where ProdItemID=?", {count, item});
-    ASSERT_TRUE(db_->ChangStock("", prod, item, "采购进货", "JHD" + date, date, "", "", "", "",
-                                count, price, 0, price));
   }
 
   SaleBillSaveInput Input(const std::vector<SaleBillLine>& lines, int copies = 1,
@@ -165,24 +126,6 @@ class SaleBillGoodsTest : public VekTestHome {
     return id;
   }
 
-  std::string CustCode(const std::string& name = kCust) {
-    return db_->ExecForScalarStr("select CustCode from T_Customer where CustName=?", {name});
-  }
-
-  std::string Rows(const std::string& sql, const DbParams& params = {}) {
-    std::string out;
-    CDbQuery q = db_->ExecQuery(sql, params);
-    for (; !q.eof(); q.nextRow()) {
-      for (int c = 0; c < q.numFields(); ++c) {
-        const std::string v = q.getStringField(c);
-        const double d = CUtil::ToDouble(v);
-        out += (d != 0 || v == "0" ? CUtil::GetFormatString(d, 6) : v) + "|";
-      }
-      out += "\n";
-    }
-    return out;
-  }
-
   // Stock, the ledger and the batch draws, without keys and times (a customer by name).
   std::string Goods() {
     return Rows("select ProdID,CurStock,CostPrice from T_Prod order by ProdID") +
@@ -195,16 +138,6 @@ class SaleBillGoodsTest : public VekTestHome {
            Rows(
                "select ProdID,ProdItemID,SendCount,Price,CostPrice from T_ProdStockPc order by "
                "ProdID,ProdItemID,SendCount,Price");
-  }
-
-  // Products and items whose current stock is not the sum of their ledger rows.
-  int StockDrift() {
-    return db_->ExecForScalarInt(
-               "select count(1) from T_ProdItem i where abs(CurStock-(select ifnull(sum(Count),0) "
-               "from T_ProdStock s where s.ProdID=i.ProdID AND s.ProdItemID=i.ProdItemID))>1e-6") +
-           db_->ExecForScalarInt(
-               "select count(1) from T_Prod p where abs(CurStock-(select ifnull(sum(Count),0) "
-               "from T_ProdStock s where s.ProdID=p.ProdID))>1e-6");
   }
 
   double Moved(const std::string& prod, const std::string& item, const char* changeType,

@@ -9,29 +9,16 @@
 #include "member/card_ledger.h"
 #include "receivables/receive.h"
 #include "sales/sale_order_delivery.h"
-#include "testing/test_home.h"
+#include "sales/sale_bill_fixture.h"
 #include "vekcommon/util.h"
 
 using namespace CCustomerBLL;
 
 namespace {
 
-constexpr const char* kCust = "张三";
+using sale_test::kCust;
+using sale_test::Line;
 constexpr const char* kCode = "XSD-T-001";
-
-SaleBillLine Line(const std::string& prod, const std::string& item, double count, double price,
-                  double deduct = 0) {
-  SaleBillLine l;
-  l.saleCode = prod;
-  l.saleItemId = item;
-  l.saleContent = "货品" + prod;
-  l.saleCount = l.saleShowCount = count;
-  l.salePrice = l.saleShowPrice = l.saleDiscountPrice = price;
-  l.saleAmount = count * price;
-  l.deductCount = deduct;
-  l.saleDate = "2024-03-05";
-  return l;
-}
 
 // A bill: lines, copies, amount received and the part of it paid from the balance.
 struct Bill {
@@ -43,14 +30,11 @@ struct Bill {
 
 }  // namespace
 
-class SaleBillTest : public VekTestHome {
+class SaleBillTest : public SaleBillFixture {
  protected:
   void SetUp() override {
     VekTestHome::SetUp();
-    SetRuntime("_CURUSERNAME", "admin");
-    SetRuntime("_CURUSERID", "1");
-    SetRuntime("MACHNO", "M01");
-    db_->SetSysSetting("USEPICI", "1");  // batches drawn first in, first out
+    SetUpShop("1");
     AddProduct("P1", "", 8);
     AddProduct("P2", "P2-A", 5);
     AddProduct("P2", "P2-B", 6);
@@ -88,32 +72,6 @@ class SaleBillTest : public VekTestHome {
     extra["AddAmount"] = "500";
     return CVekDataCommon::SaveVipCardOpt("ISSUE1", custCode, "CARD1", CVekDataCommon::kVipOptRecharge,
                                           "2024-03-01", 500, 0, 500, 1, extra);
-  }
-
-  std::string CustCode() {
-    return db_->ExecForScalarStr("select CustCode from T_Customer where CustName=?",
-                                 {std::string(kCust)});
-  }
-
-  void AddProduct(const std::string& prod, const std::string& item, double cost) {
-    if (db_->ExecForScalarInt("select count(1) from T_Prod where ProdID=?", {prod}) == 0)
-      db_->ExecDML(
-          "insert into T_Prod(ProdID,ProdCode,ProdName,CostPrice,InPrice) values(?,?,?,?,?)",
-          {prod, prod, "货品" + prod, cost, cost});
-    if (!item.empty())
-      db_->ExecDML(
-          "insert into T_ProdItem(ProdID,ProdItemID,ProdItemCode,CostPrice,InPrice) "
-          "values(?,?,?,?,?)",
-          {prod, item, item, cost, cost});
-  }
-
-  void Receive(const std::string& prod, const std::string& item, double count, double price,
-               const std::string& date) {
-    db_->ExecDML("update T_Prod set CurStock=CurStock+? where ProdID=?", {count, prod});
-    if (!item.empty())
-      db_->ExecDML("update T_ProdItem set CurStock=CurStock+? where ProdItemID=?", {count, item});
-    ASSERT_TRUE(db_->ChangStock("", prod, item, "采购进货", "JHD" + date, date, "", "", "", "",
-                                count, price, 0, price));
   }
 
   SaleBillSaveInput Input(const Bill& b, int64_t saleId = 0, const std::string& code = kCode) {
@@ -156,22 +114,6 @@ class SaleBillTest : public VekTestHome {
     return true;
   }
 
-  // Rows of a query as text, one line per row.
-  std::string Rows(const std::string& sql, const DbParams& params = {}) {
-    std::string out;
-    CDbQuery q = db_->ExecQuery(sql, params);
-    for (; !q.eof(); q.nextRow()) {
-      for (int c = 0; c < q.numFields(); ++c) {
-        const std::string v = q.getStringField(c);
-        const double d = CUtil::ToDouble(v);
-        // Numbers compare at the ledger's precision.
-        out += (d != 0 || v == "0" ? CUtil::GetFormatString(d, 6) : v) + "|";
-      }
-      out += "\n";
-    }
-    return out;
-  }
-
   // What a save is expected to leave the same, without keys and times.
   std::string Effects() {
     return Rows("select ProdID,CurStock from T_Prod order by ProdID") +
@@ -210,16 +152,6 @@ class SaleBillTest : public VekTestHome {
     for (const std::string& t : tables)  // names from the schema itself
       out += t + "\n" + Rows("select * from \"" + t + "\" order by rowid");
     return out;
-  }
-
-  // Items whose current stock is not the sum of their ledger rows.
-  int StockDrift() {
-    return db_->ExecForScalarInt(
-               "select count(1) from T_ProdItem i where abs(CurStock-(select ifnull(sum(Count),0) "
-               "from T_ProdStock s where s.ProdID=i.ProdID AND s.ProdItemID=i.ProdItemID))>1e-6") +
-           db_->ExecForScalarInt(
-               "select count(1) from T_Prod p where abs(CurStock-(select ifnull(sum(Count),0) "
-               "from T_ProdStock s where s.ProdID=p.ProdID))>1e-6");
   }
 
   double Field(const std::string& sql, const DbParams& params = {}) {
