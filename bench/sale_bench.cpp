@@ -11,6 +11,7 @@
 // Without --shop a demo shop of the given scale (default 0.05) is generated; a shop given
 // with --shop is copied first, so it is left as it was.
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <SQLiteCpp/VariadicBind.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,10 +25,10 @@
 #include <vector>
 
 #include "data/db_adapter.h"
+#include "pair_reporter.h"
 #include "sales/sale_bill.h"
 #include "shop_generator.h"
 #include "vekcommon/util.h"
-#include "pair_reporter.h"
 
 namespace {
 
@@ -84,6 +85,20 @@ void PipelineSave(benchmark::State& state, int lines) {
   state.SetItemsProcessed(state.iterations() * lines);
 }
 
+// Runs a prepared statement with the values bound in order (Step: to its first row).
+template <typename... Values>
+void Exec(SQLite::Statement& stmt, const Values&... values) {
+  stmt.reset();
+  SQLite::bind(stmt, values...);
+  stmt.exec();
+}
+template <typename... Values>
+bool Step(SQLite::Statement& stmt, const Values&... values) {
+  stmt.reset();
+  SQLite::bind(stmt, values...);
+  return stmt.executeStep();
+}
+
 // The rows a save writes, by prepared statements, with every column the pipeline fills:
 // the header, the lines, per line the ledger row (its OldStock read as the ledger defines
 // it), the batches it draws from (the draw rows, the batches' sent counts and the item's
@@ -126,11 +141,9 @@ struct RawBill {
   SQLite::Statement draw{*g_raw,
                          "INSERT INTO T_ProdStockPc(ProdID,ProdItemID,OutFileKey,InFileKey,"
                          "SendCount,Price,CostPrice,CreateDate) VALUES (?,?,?,?,?,?,?,?)"};
-  SQLite::Statement sent{*g_raw,
-                         "Update T_ProdStock set SendCount=SendCount+(?) where FileKey=?"};
+  SQLite::Statement sent{*g_raw, "Update T_ProdStock set SendCount=SendCount+(?) where FileKey=?"};
   SQLite::Statement itemCost{*g_raw, "Update T_ProdItem set CostPrice=? where ProdItemID=?"};
-  SQLite::Statement totals{*g_raw,
-                           "Update T_Sale Set TotalSaleCost=?,TotalBonus=0 where SaleID=?"};
+  SQLite::Statement totals{*g_raw, "Update T_Sale Set TotalSaleCost=?,TotalBonus=0 where SaleID=?"};
   SQLite::Statement recMain{
       *g_raw,
       "Insert into T_ReceiptsMain(RecCode,BillID,BillCode,BillType,CompanyCode,CompanyName,"
@@ -181,26 +194,11 @@ struct RawBill {
     }
     const double cost = taken > 0 ? value / taken : 0;
     for (const Take& t : takes) {
-      draw.reset();
-      draw.bind(1, prod);
-      draw.bind(2, item);
-      draw.bind(3, outKey);
-      draw.bind(4, t.from->key);
-      draw.bind(5, t.count);
-      draw.bind(6, t.from->price);
-      draw.bind(7, cost);
-      draw.bind(8, now);
-      draw.exec();
-      sent.reset();
-      sent.bind(1, t.count);
-      sent.bind(2, t.from->key);
-      sent.exec();
+      Exec(draw, prod, item, outKey, t.from->key, t.count, t.from->price, cost, now);
+      Exec(sent, t.count, t.from->key);
     }
     if (left > 1e-7) {
-      itemCost.reset();
-      itemCost.bind(1, leftValue / left);
-      itemCost.bind(2, item);
-      itemCost.exec();
+      Exec(itemCost, leftValue / left, item);
     }
     return cost;
   }
@@ -209,114 +207,33 @@ struct RawBill {
     const auto& h = in.header;
     const std::string now = "2024-12-31 10:00:00", fileKey = "FK" + std::to_string(n);
     const double owe = h.discountAmount - h.getAmount;
-    head.reset();
-    head.bind(1, h.billCode);
-    head.bind(2, kDate);
-    head.bind(3, g_custCode);
-    head.bind(4, g_custName);
-    head.bind(5, h.billAmount);
-    head.bind(6, h.discountAmount);
-    head.bind(7, h.getAmount);
-    head.bind(8, owe);
-    head.bind(9, now);
-    head.bind(10, now);
-    head.bind(11, h.billCode);
-    head.bind(12, fileKey);
-    head.exec();
+    Exec(head, h.billCode, kDate, g_custCode, g_custName, h.billAmount, h.discountAmount,
+         h.getAmount, owe, now, now, h.billCode, fileKey);
     const int64_t saleId = g_raw->getLastInsertRowid();
     int k = 0;
     double cost = 0;
     for (const auto& l : in.lines) {
       const std::string outKey = fileKey + "-" + std::to_string(++k);
-      prodStock.reset();
-      prodStock.bind(1, l.saleCount);
-      prodStock.bind(2, l.saleCode);
-      prodStock.exec();
-      itemStock.reset();
-      itemStock.bind(1, l.saleCount);
-      itemStock.bind(2, l.saleItemId);
-      itemStock.exec();
-      oldStock.reset();
-      oldStock.bind(1, l.saleCode);
-      oldStock.bind(2, l.saleItemId);
-      oldStock.bind(3, kDate);
-      oldStock.bind(4, h.billCode);
-      oldStock.executeStep();
+      Exec(prodStock, l.saleCount, l.saleCode);
+      Exec(itemStock, l.saleCount, l.saleItemId);
+      Step(oldStock, l.saleCode, l.saleItemId, kDate, h.billCode);
       const double before = oldStock.getColumn(0).getDouble();
       const double pc = Draw(l.saleCode, l.saleItemId, outKey, l.saleCount, now);
       cost += pc * l.saleCount;
-      ledger.reset();
-      ledger.bind(1, outKey);
-      ledger.bind(2, kDate);
-      ledger.bind(3, h.billCode);
-      ledger.bind(4, l.saleCode);
-      ledger.bind(5, l.saleItemId);
-      ledger.bind(6, before);
-      ledger.bind(7, -l.saleCount);
-      ledger.bind(8, l.salePrice);
-      ledger.bind(9, pc);
-      ledger.bind(10, now);
-      ledger.exec();
-      line.reset();
-      line.bind(1, static_cast<int64_t>(saleId));
-      line.bind(2, h.billCode);
-      line.bind(3, g_custCode);
-      line.bind(4, g_custName);
-      line.bind(5, now);
-      line.bind(6, now);
-      line.bind(7, l.saleCode);
-      line.bind(8, l.saleItemId);
-      line.bind(9, l.saleCount);
-      line.bind(10, l.saleShowCount);
-      line.bind(11, l.salePrice);
-      line.bind(12, l.saleShowPrice);
-      line.bind(13, l.saleAmount);
-      line.bind(14, l.saleDiscountPrice);
-      line.bind(15, pc * l.saleCount);
-      line.exec();
+      Exec(ledger, outKey, kDate, h.billCode, l.saleCode, l.saleItemId, before, -l.saleCount,
+           l.salePrice, pc, now);
+      Exec(line, static_cast<int64_t>(saleId), h.billCode, g_custCode, g_custName, now, now,
+           l.saleCode, l.saleItemId, l.saleCount, l.saleShowCount, l.salePrice, l.saleShowPrice,
+           l.saleAmount, l.saleDiscountPrice, pc * l.saleCount);
     }
-    totals.reset();
-    totals.bind(1, cost);
-    totals.bind(2, static_cast<int64_t>(saleId));
-    totals.exec();
+    Exec(totals, cost, static_cast<int64_t>(saleId));
     const std::string recCode = "SK" + std::to_string(n);
-    recMain.reset();
-    recMain.bind(1, recCode);
-    recMain.bind(2, static_cast<int64_t>(saleId));
-    recMain.bind(3, h.billCode);
-    recMain.bind(4, g_custCode);
-    recMain.bind(5, g_custName);
-    recMain.bind(6, h.discountAmount);
-    recMain.bind(7, h.getAmount);
-    recMain.bind(8, owe);
-    recMain.bind(9, kDate);
-    recMain.bind(10, now);
-    recMain.bind(11, now);
-    recMain.bind(12, h.billCode);
-    recMain.bind(13, fileKey);
-    recMain.exec();
-    recLine.reset();
-    recLine.bind(1, static_cast<int64_t>(g_raw->getLastInsertRowid()));
-    recLine.bind(2, recCode);
-    recLine.bind(3, static_cast<int64_t>(saleId));
-    recLine.bind(4, h.billCode);
-    recLine.bind(5, g_custCode);
-    recLine.bind(6, g_custName);
-    recLine.bind(7, h.discountAmount);
-    recLine.bind(8, h.getAmount);
-    recLine.bind(9, owe);
-    recLine.bind(10, kDate);
-    recLine.bind(11, now);
-    recLine.bind(12, now);
-    recLine.bind(13, h.billCode);
-    recLine.bind(14, fileKey);
-    recLine.exec();
-    cust.reset();
-    cust.bind(1, owe);
-    cust.bind(2, 0.0);
-    cust.bind(3, kDate);
-    cust.bind(4, g_custCode);
-    cust.exec();
+    Exec(recMain, recCode, static_cast<int64_t>(saleId), h.billCode, g_custCode, g_custName,
+         h.discountAmount, h.getAmount, owe, kDate, now, now, h.billCode, fileKey);
+    Exec(recLine, static_cast<int64_t>(g_raw->getLastInsertRowid()), recCode,
+         static_cast<int64_t>(saleId), h.billCode, g_custCode, g_custName, h.discountAmount,
+         h.getAmount, owe, kDate, now, now, h.billCode, fileKey);
+    Exec(cust, owe, 0.0, kDate, g_custCode);
   }
 };
 
@@ -376,9 +293,7 @@ void RawDelete(benchmark::State& state) {
     const CCustomerBLL::SaleBillSaveInput in = MakeBill(20, pick, "XSDDEL" + std::to_string(++n));
     g_raw->exec("BEGIN");
     raw.Save(in, n);
-    findSale.reset();
-    findSale.bind(1, in.header.billCode);
-    findSale.executeStep();
+    Step(findSale, in.header.billCode);
     const int64_t id = findSale.getColumn(0).getInt64();
     state.ResumeTiming();
     lines.reset();
@@ -388,14 +303,8 @@ void RawDelete(benchmark::State& state) {
       rows.emplace_back(lines.getColumn(0).getString(), lines.getColumn(1).getString(),
                         lines.getColumn(2).getDouble());
     for (const auto& [prod, item, count] : rows) {
-      back.reset();
-      back.bind(1, count);
-      back.bind(2, prod);
-      back.exec();
-      backItem.reset();
-      backItem.bind(1, count);
-      backItem.bind(2, item);
-      backItem.exec();
+      Exec(back, count, prod);
+      Exec(backItem, count, item);
     }
     for (SQLite::Statement* st : {&delLedger, &delRec, &delRecMain}) {
       st->reset();
@@ -407,16 +316,12 @@ void RawDelete(benchmark::State& state) {
       st->bind(1, static_cast<int64_t>(id));
       st->exec();
     }
-    cust.reset();
-    cust.bind(1, in.header.discountAmount - in.header.getAmount);
-    cust.bind(2, g_custCode);
-    cust.exec();
+    Exec(cust, in.header.discountAmount - in.header.getAmount, g_custCode);
     state.PauseTiming();
     g_raw->exec("ROLLBACK");
     state.ResumeTiming();
   }
 }
-
 
 }  // namespace
 
@@ -474,8 +379,8 @@ int main(int argc, char** argv) {
   g_itemsPerProduct =
       std::max(1, db.ExecForScalarInt("SELECT count(*) FROM T_ProdItem") / g_products);
   g_custCode = GenCustCode(0);
-  g_custName = db.ExecForScalarStr("select CustName from T_Customer where CustCode=?",
-                                   {g_custCode});
+  g_custName =
+      db.ExecForScalarStr("select CustName from T_Customer where CustCode=?", {g_custCode});
 
   const auto us = benchmark::kMicrosecond;
   benchmark::RegisterBenchmark("pipeline/save_20", PipelineSave, 20)->Unit(us);
