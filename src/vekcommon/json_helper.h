@@ -26,4 +26,7 @@ class CJsonHelper {
   // A member as text whatever its JSON type ("" when absent or null, "1"/"0" for a
   // boolean, compact JSON for an array or object).
   static std::string AsText(const Json::Value& object, const char* key);
+  // A JSON string literal for the text: UTF-8 passes through, only the escapes JSON
+  // requires are made. Cheaper than a writer for texts assembled by hand.
+  static std::string QuoteText(const std::string& text);
 };

@@ -38,9 +38,12 @@ void Log(const std::string& text) { CSuperLog::WriteLog(text, 1, true); }
 
 // The texts as a JSON array of strings, for json_each.
 std::string JsonTextArray(const std::vector<std::string>& texts) {
-  Json::Value list(Json::arrayValue);
-  for (const std::string& t : texts) list.append(t);
-  return CJsonHelper::JsonValue2CString(list);
+  std::string out = "[";
+  for (const std::string& t : texts) {
+    if (out.size() > 1) out += ',';
+    out += CJsonHelper::QuoteText(t);
+  }
+  return out + "]";
 }
 
 void LogError(const char* name, const std::string& what) {

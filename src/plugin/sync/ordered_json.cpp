@@ -2,50 +2,10 @@
 
 #include <SQLiteCpp/Statement.h>
 
-#include <cstdio>
-
 #include "data/db_adapter.h"
+#include "vekcommon/json_helper.h"
 
-std::string OrderedJson::Quote(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '"';
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string OrderedJson::Quote(const std::string& text) { return CJsonHelper::QuoteText(text); }
 
 void OrderedJson::Key(const std::string& key) {
   if (!body_.empty()) body_ += ',';
