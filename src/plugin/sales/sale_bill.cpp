@@ -38,7 +38,6 @@ constexpr int kCodeKindNoMoney = 20;  // of a sale bill that books no money
 constexpr int kCodeKindReceipt = 4;
 constexpr int kNoMoneyBill = -1;
 constexpr int kSaleSettlement = 1;  // T_MonthBalance.BillType of sales settlements
-constexpr int kProdStockOnItems = 16;
 constexpr double kQtyEps = 1e-7;
 constexpr const char* kSaleIssue = "销售出货";
 constexpr const char* kLoanIssue = "借货出库";
@@ -338,14 +337,10 @@ void DeleteSaleBillImpl(int64_t saleId, bool allReceipts) {
         rows.push_back({q.getStringField(0), q.getStringField(1), q.getStringField(2),
                         q.getFloatField(3)});
     }
+    // The current stock of what the rows moved is set from the ledger once they are gone
+    // (the recount below), which is what adding each row back would leave.
     for (const Row& r : rows) {
       touched.insert({r.prodID, r.itemID});
-      db.ExecDML(
-          "UPDATE T_Prod SET CurStock=ifnull(CurStock,0)+(?) WHERE (TypeFlag&?)=0 AND ProdID=?",
-          {Ledger(-r.count), kProdStockOnItems, r.prodID});
-      if (!r.itemID.empty())
-        db.ExecDML("UPDATE T_ProdItem SET CurStock=ifnull(CurStock,0)+(?) WHERE ProdItemID=?",
-                   {Ledger(-r.count), r.itemID});
       if (r.fileKey.empty()) continue;
       std::vector<std::pair<std::string, double>> drawn;
       {
