@@ -398,10 +398,16 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&n, rest.data());
   PairReporter reporter("pipeline", "case", true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.Time("pipeline/save_20") > 0 && reporter.Time("pipeline/save_200") > 0)
-    std::printf("save_200 / save_20: %.2f, best runs %.2f (goal: within 10.5)\n",
-                reporter.Time("pipeline/save_200") / reporter.Time("pipeline/save_20"),
-                reporter.Best("pipeline/save_200") / reporter.Best("pipeline/save_20"));
+  // Raw SQLite's own growth beside ours: on a shop this size the pages a bill touches are
+  // mostly not in SQLite's cache, so neither side grows quite linearly.
+  for (const char* side : {"pipeline", "raw"}) {
+    const std::string s20 = std::string(side) + "/save_20", s200 = std::string(side) + "/save_200";
+    if (reporter.Time(s20) > 0 && reporter.Time(s200) > 0)
+      std::printf("%s save_200 / save_20: %.2f, best runs %.2f%s\n", side,
+                  reporter.Time(s200) / reporter.Time(s20),
+                  reporter.Best(s200) / reporter.Best(s20),
+                  std::string(side) == "pipeline" ? " (goal: within 10.5)" : "");
+  }
   benchmark::Shutdown();
   if (statements) StatementProfile::Print();
 
