@@ -12,9 +12,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,11 +21,11 @@
 #include "member/card_ledger.h"
 #include "shop_generator.h"
 #include "vekcommon/util.h"
+#include "bench_shop.h"
 #include "pair_reporter.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
 int g_cards = 1;
 std::unique_ptr<SQLite::Database> g_raw;
@@ -169,49 +166,15 @@ void RawOpt(benchmark::State& state, int optType) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string shop;
-  double scale = 0.05;
-  std::vector<char*> rest = {argv[0]};
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--shop") && i + 1 < argc)
-      shop = argv[++i];
-    else if (!std::strcmp(argv[i], "--scale") && i + 1 < argc)
-      scale = std::atof(argv[++i]);
-    else
-      rest.push_back(argv[i]);
-  }
-
-  std::string pattern = (fs::temp_directory_path() / "vekcard-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return 1;
-  const std::string home = pattern;
-  CUtil::SetCurrentPath(home);
+  std::vector<char*> rest(argv, argv + argc);
+  BenchShop shop("card", 0.05, true);
+  shop.TakeArgs(rest);
+  if (!shop.Open()) return 1;
   CUtil::CreateMemoryMapping("_CURUSERNAME", "admin");
-  if (shop.empty()) {
-    std::string msg;
-    std::printf("generating a demo shop at scale %.3f in %s\n", scale, home.c_str());
-    if (!GenerateShop(home, ShopSizes().Scaled(scale), msg)) {
-      std::fprintf(stderr, "%s\n", msg.c_str());
-      return 1;
-    }
-  } else {
-    std::error_code ec;
-    for (const char* f : {"VekDB.db", "PrintDB.db"}) {
-      fs::copy_file(fs::path(shop) / f, fs::path(home) / f, ec);
-      if (ec && std::strcmp(f, "VekDB.db") == 0) {
-        std::fprintf(stderr, "cannot copy %s: %s\n", f, ec.message().c_str());
-        return 1;
-      }
-    }
-  }
-
-  g_raw = std::make_unique<SQLite::Database>(home + "/VekDB.db", SQLite::OPEN_READWRITE);
-  g_raw->exec("PRAGMA journal_mode = WAL;");
-  g_raw->exec("PRAGMA cache_size = 8000;");
-  g_raw->exec("pragma temp_store = MEMORY;");
-  g_raw->exec("PRAGMA synchronous = FULL;");
+  g_raw = shop.OpenRaw();
 
   CDBAdapter& db = *CDBAdapter::GetInstance();
-  db.Open(home + "/VekDB.db");
+  db.Open(shop.DbPath());
   g_cards = std::max(1, db.ExecForScalarInt("SELECT count(*) FROM T_VipCard"));
   std::printf("%d cards, %d card operations\n", g_cards,
               db.ExecForScalarInt("SELECT count(*) FROM T_VipCardOptList"));
@@ -231,6 +194,5 @@ int main(int argc, char** argv) {
 
   db.Close();
   g_raw.reset();
-  fs::remove_all(home);
   return 0;
 }

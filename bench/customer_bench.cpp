@@ -14,9 +14,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -27,6 +24,7 @@
 #include "data/db_adapter.h"
 #include "shop_generator.h"
 #include "vekcommon/util.h"
+#include "bench_shop.h"
 #include "pair_reporter.h"
 
 namespace {
@@ -271,43 +269,17 @@ void CheckPlans() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string shop;
-  double scale = 1.0;
-  std::vector<char*> rest = {argv[0]};
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--shop") && i + 1 < argc)
-      shop = argv[++i];
-    else if (!std::strcmp(argv[i], "--scale") && i + 1 < argc)
-      scale = std::atof(argv[++i]);
-    else
-      rest.push_back(argv[i]);
-  }
-
-  namespace fs = std::filesystem;
-  std::string tempHome;
-  if (shop.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "vekbench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return 1;
-    tempHome = shop = pattern;
-    CUtil::SetCurrentPath(shop);
-    std::string msg;
-    std::printf("generating a demo shop at scale %.3f in %s\n", scale, shop.c_str());
-    if (!GenerateShop(shop, ShopSizes().Scaled(scale), msg)) {
-      std::fprintf(stderr, "%s\n", msg.c_str());
-      return 1;
-    }
-  }
-  CUtil::SetCurrentPath(shop);
+  std::vector<char*> rest(argv, argv + argc);
+  BenchShop shop("bench", 1.0, false);
+  shop.TakeArgs(rest);
+  if (!shop.Open()) return 1;
   // Renames apply no synchronisation update, but the customers' own cards are not generated:
   // mark the run as an update so that a rename issues none (it would not, had it one).
   CUtil::CreateMemoryMapping("_CLIENT_UPDATE", "1");
 
   CDBAdapter& db = *CDBAdapter::GetInstance();
-  db.Open(shop + "/VekDB.db");
-  g_raw = std::make_unique<SQLite::Database>(shop + "/VekDB.db", SQLite::OPEN_READWRITE);
-  g_raw->exec("PRAGMA cache_size = 8000;");
-  g_raw->exec("pragma temp_store = MEMORY;");
-  g_raw->exec("PRAGMA synchronous = FULL;");
+  db.Open(shop.DbPath());
+  g_raw = shop.OpenRaw();
   g_customers =
       std::max(1, db.ExecForScalarInt("SELECT count(*) FROM T_Customer WHERE CustCode LIKE 'C%'"));
   std::printf("%d customers, %d sale lines, %d receipt lines\n", g_customers,
@@ -328,9 +300,5 @@ int main(int argc, char** argv) {
 
   g_raw.reset();
   CDBAdapter::ReleaseInstance();
-  if (!tempHome.empty()) {
-    std::error_code ec;
-    fs::remove_all(tempHome, ec);
-  }
   return 0;
 }

@@ -16,15 +16,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "data/db_adapter.h"
+#include "bench_shop.h"
 #include "pair_reporter.h"
 #include "sales/sale_bill.h"
 #include "shop_generator.h"
@@ -32,7 +31,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
 int g_products = 1, g_itemsPerProduct = 1;
 std::unique_ptr<SQLite::Database> g_raw;
@@ -326,53 +324,24 @@ void RawDelete(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string shop;
-  double scale = 0.05;
   bool statements = false;
-  std::vector<char*> rest = {argv[0]};
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--shop") && i + 1 < argc)
-      shop = argv[++i];
-    else if (!std::strcmp(argv[i], "--scale") && i + 1 < argc)
-      scale = std::atof(argv[++i]);
-    else if (!std::strcmp(argv[i], "--statements"))
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--statements"))
       statements = true;
     else
       rest.push_back(argv[i]);
   }
-  std::string pattern = (fs::temp_directory_path() / "veksale-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return 1;
-  const std::string home = pattern;
-  CUtil::SetCurrentPath(home);
-  if (shop.empty()) {
-    std::string msg;
-    std::printf("generating a demo shop at scale %.3f in %s\n", scale, home.c_str());
-    if (!GenerateShop(home, ShopSizes().Scaled(scale), msg)) {
-      std::fprintf(stderr, "%s\n", msg.c_str());
-      return 1;
-    }
-  } else {
-    std::error_code ec;
-    for (const char* f : {"VekDB.db", "PrintDB.db"}) {
-      fs::copy_file(fs::path(shop) / f, fs::path(home) / f, ec);
-      if (ec && std::strcmp(f, "VekDB.db") == 0) {
-        std::fprintf(stderr, "cannot copy %s: %s\n", f, ec.message().c_str());
-        return 1;
-      }
-    }
-  }
+  BenchShop shop("sale", 0.05, true);
+  shop.TakeArgs(rest);
+  if (!shop.Open()) return 1;
   CUtil::CreateMemoryMapping("_CURUSERNAME", "admin");
   CUtil::CreateMemoryMapping("_CURUSERID", "1");
-
-  g_raw = std::make_unique<SQLite::Database>(home + "/VekDB.db", SQLite::OPEN_READWRITE);
-  g_raw->exec("PRAGMA journal_mode = WAL;");
-  g_raw->exec("PRAGMA cache_size = 8000;");
-  g_raw->exec("pragma temp_store = MEMORY;");
-  g_raw->exec("PRAGMA synchronous = FULL;");
+  g_raw = shop.OpenRaw();
   if (statements) StatementProfile::Watch(g_raw->getHandle());
 
   CDBAdapter& db = *CDBAdapter::GetInstance();
-  db.Open(home + "/VekDB.db");
+  db.Open(shop.DbPath());
   db.SetSysSetting("USEPICI", "1");
   if (statements) StatementProfile::Watch(db.Db().getHandle());
   g_products = std::max(1, db.ExecForScalarInt("SELECT count(*) FROM T_Prod"));
@@ -413,7 +382,5 @@ int main(int argc, char** argv) {
 
   g_raw.reset();
   CDBAdapter::ReleaseInstance();
-  std::error_code ec;
-  fs::remove_all(home, ec);
   return 0;
 }

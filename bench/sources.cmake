@@ -4,7 +4,8 @@ if(NOT TARGET benchmark::benchmark)
   find_package(benchmark REQUIRED)
 endif()
 
-add_library(VekShopGen STATIC ${CMAKE_CURRENT_LIST_DIR}/shop_generator.cpp)
+add_library(VekShopGen STATIC ${CMAKE_CURRENT_LIST_DIR}/shop_generator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bench_shop.cpp)
 target_include_directories(VekShopGen PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(VekShopGen PUBLIC VekCustomer)
 

@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -27,11 +26,11 @@
 #include "data/db_adapter.h"
 #include "shop_generator.h"
 #include "vekcommon/util.h"
+#include "bench_shop.h"
 #include "pair_reporter.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
 int g_products = 1, g_itemsPerProduct = 1;
 std::unique_ptr<SQLite::Database> g_raw;
@@ -283,52 +282,22 @@ int CountOf(CDBAdapter& db, const char* sql) { return std::max(1, db.ExecForScal
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string shop;
-  double scale = 0.05;
   int hotRows = 20000;
-  std::vector<char*> rest = {argv[0]};
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--shop") && i + 1 < argc)
-      shop = argv[++i];
-    else if (!std::strcmp(argv[i], "--scale") && i + 1 < argc)
-      scale = std::atof(argv[++i]);
-    else if (!std::strcmp(argv[i], "--hot") && i + 1 < argc)
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--hot") && i + 1 < argc)
       hotRows = std::atoi(argv[++i]);
     else
       rest.push_back(argv[i]);
   }
-
-  std::string pattern = (fs::temp_directory_path() / "vekstock-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return 1;
-  const std::string home = pattern;
-  CUtil::SetCurrentPath(home);
-  if (shop.empty()) {
-    std::string msg;
-    std::printf("generating a demo shop at scale %.3f in %s\n", scale, home.c_str());
-    if (!GenerateShop(home, ShopSizes().Scaled(scale), msg)) {
-      std::fprintf(stderr, "%s\n", msg.c_str());
-      return 1;
-    }
-  } else {
-    std::error_code ec;
-    for (const char* f : {"VekDB.db", "PrintDB.db"}) {
-      fs::copy_file(fs::path(shop) / f, fs::path(home) / f, ec);
-      if (ec && std::strcmp(f, "VekDB.db") == 0) {
-        std::fprintf(stderr, "cannot copy %s: %s\n", f, ec.message().c_str());
-        return 1;
-      }
-    }
-  }
-
-  g_raw = std::make_unique<SQLite::Database>(home + "/VekDB.db", SQLite::OPEN_READWRITE);
-  g_raw->exec("PRAGMA journal_mode = WAL;");
-  g_raw->exec("PRAGMA cache_size = 8000;");
-  g_raw->exec("pragma temp_store = MEMORY;");
-  g_raw->exec("PRAGMA synchronous = FULL;");
+  BenchShop shop("stock", 0.05, true);
+  shop.TakeArgs(rest);
+  if (!shop.Open()) return 1;
+  g_raw = shop.OpenRaw();
   AddHotRows(*g_raw, hotRows);
 
   CDBAdapter& db = *CDBAdapter::GetInstance();
-  db.Open(home + "/VekDB.db");
+  db.Open(shop.DbPath());
   db.SetSysSetting("USEPICI", "1");
   g_products = CountOf(db, "SELECT count(*) FROM T_Prod");
   g_itemsPerProduct = std::max(1, CountOf(db, "SELECT count(*) FROM T_ProdItem") / g_products);
@@ -360,7 +329,5 @@ int main(int argc, char** argv) {
 
   g_raw.reset();
   CDBAdapter::ReleaseInstance();
-  std::error_code ec;
-  fs::remove_all(home, ec);
   return 0;
 }
