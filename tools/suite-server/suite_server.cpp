@@ -448,54 +448,42 @@ SuiteServer::Card* SuiteServer::FindCardByID(const std::string& cardID) {
   return nullptr;
 }
 
-void SuiteServer::OnQuery(const httplib::Request& req, httplib::Response& res) {
+void SuiteServer::OnCardLookup(const httplib::Request& req, httplib::Response& res,
+                               const char* key, bool byID, const char* noDataMsg,
+                               const std::function<CardReply(const Card&)>& answer) {
   std::map<std::string, std::string> p;
   std::string plain;
   if (!ReadParam(req, p, plain)) {
     Reply(res, "Error", false);
     return;
   }
-  std::string reply;
-  bool encrypted = false;
+  CardReply reply;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    const Card* c = FindCardByNo(p["cardNo"]);
-    if (!AccountOk(p["userName"])) {
-      reply = Refusal("userError", "账号密码错误或不存在。");
-    } else if (!c) {
-      reply = Refusal("noData", "没有查询到卡信息！");
-    } else if (!c->activated) {
-      reply = Refusal("notActive", "该卡还没有激活，请联系管理员激活！");
-    } else {
-      Json::Value doc(Json::objectValue);
-      doc["dataList"] = Json::Value(Json::arrayValue);
-      doc["dataList"].append(CardJson(*c));
-      reply = CJsonHelper::JsonValue2CString(doc);
-      encrypted = true;
-    }
+    const Card* c = byID ? FindCardByID(p[key]) : FindCardByNo(p[key]);
+    if (!AccountOk(p["userName"]))
+      reply.text = Refusal("userError", "账号密码错误或不存在。");
+    else if (!c)
+      reply.text = Refusal("noData", noDataMsg);
+    else
+      reply = answer(*c);
   }
-  Reply(res, reply, encrypted);
+  Reply(res, reply.text, reply.encrypted);
+}
+
+void SuiteServer::OnQuery(const httplib::Request& req, httplib::Response& res) {
+  OnCardLookup(req, res, "cardNo", false, "没有查询到卡信息！", [](const Card& c) -> CardReply {
+    if (!c.activated) return {Refusal("notActive", "该卡还没有激活，请联系管理员激活！"), false};
+    Json::Value doc(Json::objectValue);
+    doc["dataList"] = Json::Value(Json::arrayValue);
+    doc["dataList"].append(CardJson(c));
+    return {CJsonHelper::JsonValue2CString(doc), true};
+  });
 }
 
 void SuiteServer::OnBalance(const httplib::Request& req, httplib::Response& res) {
-  std::map<std::string, std::string> p;
-  std::string plain;
-  if (!ReadParam(req, p, plain)) {
-    Reply(res, "Error", false);
-    return;
-  }
-  std::string reply;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const Card* c = FindCardByNo(p["cardNo"]);
-    if (!AccountOk(p["userName"]))
-      reply = Refusal("userError", "账号密码错误或不存在。");
-    else if (!c)
-      reply = Refusal("noData", "没有查询到卡信息！");
-    else
-      reply = Success(*c, true);
-  }
-  Reply(res, reply, false);
+  OnCardLookup(req, res, "cardNo", false, "没有查询到卡信息！",
+               [](const Card& c) { return CardReply{Success(c, true), false}; });
 }
 
 void SuiteServer::OnOperation(const httplib::Request& req, httplib::Response& res) {
@@ -585,56 +573,20 @@ void SuiteServer::OnOperation(const httplib::Request& req, httplib::Response& re
 }
 
 void SuiteServer::OnCardInfo(const httplib::Request& req, httplib::Response& res) {
-  std::map<std::string, std::string> p;
-  std::string plain;
-  if (!ReadParam(req, p, plain)) {
-    Reply(res, "Error", false);
-    return;
-  }
-  std::string reply;
-  bool encrypted = false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const Card* c = FindCardByID(p["fileKey"]);
-    if (!AccountOk(p["userName"])) {
-      reply = Refusal("userError", "账号密码错误或不存在。");
-    } else if (!c) {
-      reply = Refusal("noData", "会员资料不存在");
-    } else {
-      reply = CJsonHelper::JsonValue2CString(CardInfoJson(*c));
-      encrypted = true;
-    }
-  }
-  Reply(res, reply, encrypted);
+  OnCardLookup(req, res, "fileKey", true, "会员资料不存在", [](const Card& c) {
+    return CardReply{CJsonHelper::JsonValue2CString(CardInfoJson(c)), true};
+  });
 }
 
 void SuiteServer::OnCardBaseInfo(const httplib::Request& req, httplib::Response& res) {
-  std::map<std::string, std::string> p;
-  std::string plain;
-  if (!ReadParam(req, p, plain)) {
-    Reply(res, "Error", false);
-    return;
-  }
-  std::string reply;
-  bool encrypted = false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const Card* c = FindCardByNo(p["fileKey"]);
-    if (!AccountOk(p["userName"])) {
-      reply = Refusal("userError", "账号密码错误或不存在。");
-    } else if (!c) {
-      reply = Refusal("noData", "客户资料不存在");
-    } else {
-      Json::Value base(Json::objectValue);
-      base["cardName"] = c->cardName;
-      base["initPassWord"] = c->initPassWord;
-      Json::Value doc(Json::objectValue);
-      doc["cardBaseInfo"] = base;
-      reply = CJsonHelper::JsonValue2CString(doc);
-      encrypted = true;
-    }
-  }
-  Reply(res, reply, encrypted);
+  OnCardLookup(req, res, "fileKey", false, "客户资料不存在", [](const Card& c) {
+    Json::Value base(Json::objectValue);
+    base["cardName"] = c.cardName;
+    base["initPassWord"] = c.initPassWord;
+    Json::Value doc(Json::objectValue);
+    doc["cardBaseInfo"] = base;
+    return CardReply{CJsonHelper::JsonValue2CString(doc), true};
+  });
 }
 
 void SuiteServer::OnSms(const httplib::Request& req, httplib::Response& res) {

@@ -14,6 +14,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -128,6 +129,17 @@ class SuiteServer {
   bool ReadParam(const httplib::Request& req, std::map<std::string, std::string>& out,
                  std::string& plain);
   bool AccountOk(const std::string& userName) const;  // mutex held
+  // A card look-up's reply: its text and whether it goes out encrypted.
+  struct CardReply {
+    std::string text;
+    bool encrypted = false;
+  };
+  // The course every card look-up shares: the parameter ("Error" when it does not decrypt),
+  // the account, the card by parameter `key` (its ID with byID, else its number; "noData"
+  // with noDataMsg when there is none), then `answer` of the card, called with the mutex held.
+  void OnCardLookup(const httplib::Request& req, httplib::Response& res, const char* key,
+                    bool byID, const char* noDataMsg,
+                    const std::function<CardReply(const Card&)>& answer);
   void OnQuery(const httplib::Request& req, httplib::Response& res);
   void OnBalance(const httplib::Request& req, httplib::Response& res);
   void OnOperation(const httplib::Request& req, httplib::Response& res);
