@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "data/db_adapter.h"
@@ -43,6 +45,32 @@ double ReadNum(const std::string& sql, const DbParams& params) {
 int64_t ReadInt(const std::string& sql, const DbParams& params) {
   CDbQuery q = Db().ExecQuery(sql, params);
   return q.eof() ? 0 : q.getInt64Field(q.fieldName(0));
+}
+
+// One column of a row, read into a variable by the variable's type; an optional number stays
+// empty for NULL.
+using RowField = std::variant<std::string*, int*, double*, std::optional<double>*>;
+
+// Reads the first row of a statement that must find one into fields, column by column
+// (throws `missing` when there is no row). The statement is closed again on return.
+void ReadRow(const std::string& sql, const DbParams& params, const std::string& missing,
+             std::initializer_list<RowField> fields) {
+  CDbQuery q = Db().ExecQuery(sql, params);
+  if (q.eof()) throw std::runtime_error(missing);
+  int col = 0;
+  for (const RowField& field : fields) {
+    if (auto* text = std::get_if<std::string*>(&field)) {
+      **text = q.getStringField(col);
+    } else if (auto* whole = std::get_if<int*>(&field)) {
+      **whole = q.getIntField(col);
+    } else if (auto* num = std::get_if<double*>(&field)) {
+      **num = q.getFloatField(col);
+    } else {
+      std::optional<double>& maybe = *std::get<std::optional<double>*>(field);
+      maybe = q.fieldIsNull(col) ? std::nullopt : std::optional<double>(q.getFloatField(col));
+    }
+    ++col;
+  }
 }
 
 std::string Member(const Json::Value& extra, const char* key) {
@@ -236,15 +264,8 @@ bool SaveVipCardOpt(const std::string& optID, const std::string& custCode,
 
     std::string cardNo, initPwd;
     int cardType = 0, status = 0;
-    {
-      CDbQuery card = db.ExecQuery(
-          "select CardNo,CardType,InitPassWord,Status from T_VipCard where CardID=?;", {cardID});
-      if (card.eof()) throw std::runtime_error("no card " + cardID);
-      cardNo = card.getStringField(0);
-      cardType = card.getIntField(1);
-      initPwd = card.getStringField(2);
-      status = card.getIntField(3);
-    }
+    ReadRow("select CardNo,CardType,InitPassWord,Status from T_VipCard where CardID=?;", {cardID},
+            "no card " + cardID, {&cardNo, &cardType, &initPwd, &status});
     const std::string custName =
         ReadText("select CustName from T_Customer where CustCode=?;", {custCode});
     const std::string userName = CUtil::GetMemoryValue("_CURUSERNAME");
@@ -356,26 +377,13 @@ bool DeleteVipOpt(const std::string& optID, bool sendOnline, std::string* msg) {
     std::string recCode, cardID, cardNo, prodID, prodItemID, custCode;
     int optType = 0, cardType = 0, isTongji = 1, isDelete = 0;
     double add = 0, free = 0;
-    {
-      CDbQuery q = db.ExecQuery(
-          "select b.RecCode,a.CustCode,a.IsTongji,a.OptType,a.CardType,a.CardNo,a.CardID,"
-          "a.AddAmount,a.FreeAmount,a.ProdID,a.ProdItemID,a.IsDelete from T_VipCardOptList a "
-          "left join T_Receipts b on a.OptID = b.SrcBillFileKey where a.OptID=? limit 1",
-          {optID});
-      if (q.eof()) throw std::runtime_error("no operation " + optID);
-      recCode = q.getStringField(0);
-      custCode = q.getStringField(1);
-      isTongji = q.getIntField(2);
-      optType = q.getIntField(3);
-      cardType = q.getIntField(4);
-      cardNo = q.getStringField(5);
-      cardID = q.getStringField(6);
-      add = q.getFloatField(7);
-      free = q.getFloatField(8);
-      prodID = q.getStringField(9);
-      prodItemID = q.getStringField(10);
-      isDelete = q.getIntField(11);
-    }
+    ReadRow(
+        "select b.RecCode,a.CustCode,a.IsTongji,a.OptType,a.CardType,a.CardNo,a.CardID,"
+        "a.AddAmount,a.FreeAmount,a.ProdID,a.ProdItemID,a.IsDelete from T_VipCardOptList a "
+        "left join T_Receipts b on a.OptID = b.SrcBillFileKey where a.OptID=? limit 1",
+        {optID}, "no operation " + optID,
+        {&recCode, &custCode, &isTongji, &optType, &cardType, &cardNo, &cardID, &add, &free,
+         &prodID, &prodItemID, &isDelete});
     if (isDelete != 0) throw std::runtime_error("operation " + optID + " is already deleted");
 
     if (IsOnlineCardMode() && sendOnline && !cardNo.empty() && cardNo != custCode) {
@@ -815,19 +823,11 @@ bool VipCardChange(const std::string& cardID, const std::string& newCardNo, int 
     CDBAdapter& db = Db();
     std::string oldNo, oldNameID, oldName, oldRemark;
     int oldType = 0, oldStatus = 0;
-    {
-      CDbQuery q = db.ExecQuery(
-          "select CardNo,CardType,CardNameID,CardName,Remark,Status from T_VipCard  where "
-          "CardID=?",
-          {cardID});
-      if (q.eof()) throw std::runtime_error("no card " + cardID);
-      oldNo = q.getStringField(0);
-      oldType = q.getIntField(1);
-      oldNameID = q.getStringField(2);
-      oldName = q.getStringField(3);
-      oldRemark = q.getStringField(4);
-      oldStatus = q.getIntField(5);
-    }
+    ReadRow(
+        "select CardNo,CardType,CardNameID,CardName,Remark,Status from T_VipCard  where "
+        "CardID=?",
+        {cardID}, "no card " + cardID,
+        {&oldNo, &oldType, &oldNameID, &oldName, &oldRemark, &oldStatus});
     if (newCardNo != oldNo &&
         ReadInt("select count(1) from T_VipCard where CardNo=? And CardID<>?", {newCardNo, cardID}))
       throw std::runtime_error("card number " + newCardNo + " is in use");
@@ -898,28 +898,44 @@ bool RenameVipCardNo(const std::string& oldNo, const std::string& newNo,
 
 // ---- Package items ----
 
+namespace {
+
+// The package item an operation is recorded for: the item's product and the card's dates
+// go into the operation row with the amounts.
+struct ItemOpt {
+  std::string cardID, custCode, prodID, prodItemID, startDate, endDate;
+};
+
+// Records the item's operation through SaveVipCardOpt (optID "" takes a fresh key).
+bool SaveItemOpt(const ItemOpt& item, const std::string& optID, int optType, const std::string& now,
+                 double add, double free, int isTongji, std::string* msg) {
+  Json::Value extra(Json::objectValue);
+  extra["AddAmount"] = CUtil::GetFormatString(add, 2);
+  extra["FreeAmount"] = CUtil::GetFormatString(free, 2);
+  extra["ProdID"] = item.prodID;
+  extra["ProdItemID"] = item.prodItemID;
+  extra["StartDate"] = item.startDate;
+  extra["EndDate"] = item.endDate;
+  return SaveVipCardOpt(optID.empty() ? CUtil::GetMiliSecondTime() : optID, item.custCode,
+                        item.cardID, optType, now, add, 0, add, isTongji, extra, false, false, msg);
+}
+
+}  // namespace
+
 bool SaveVipCardItem(const std::string& cardID, const std::string& prodID,
                      const std::string& prodItemID, double addAmount, double freeAmount,
                      int optType, const std::string& optID) {
   try {
     CDBAdapter& db = Db();
     const double add = CUtil::RoundAs(addAmount, 2), free = CUtil::RoundAs(freeAmount, 2);
-    std::string custCode, cardNo, cardName, startDate, endDate, shop;
-    double rate = 1.0;
-    {
-      CDbQuery q = db.ExecQuery(
-          "select CustCode,CardNo,CardName,StartDate,EndDate,ShopName,DiscountRate from "
-          "T_VipCard where CardID=?",
-          {cardID});
-      if (q.eof()) throw std::runtime_error("no card " + cardID);
-      custCode = q.getStringField(0);
-      cardNo = q.getStringField(1);
-      cardName = q.getStringField(2);
-      startDate = q.getStringField(3);
-      endDate = q.getStringField(4);
-      shop = q.getStringField(5);
-      rate = q.fieldIsNull(6) ? 1.0 : q.getFloatField(6);
-    }
+    ItemOpt item{cardID, {}, prodID, prodItemID, {}, {}};  // custCode, dates: read below
+    std::string cardNo, cardName, shop;
+    std::optional<double> rate;
+    ReadRow(
+        "select CustCode,CardNo,CardName,StartDate,EndDate,ShopName,DiscountRate from "
+        "T_VipCard where CardID=?",
+        {cardID}, "no card " + cardID,
+        {&item.custCode, &cardNo, &cardName, &item.startDate, &item.endDate, &shop, &rate});
     if (shop.empty()) shop = CUtil::GetVekClientINIVal("SYSCONFIG", "MOBDATASHOPNAME", "");
     const std::string now = CUtil::GetCurDateTimeString(1);
     // An item of the same product is topped up (the window merges them).
@@ -939,18 +955,11 @@ bool SaveVipCardItem(const std::string& cardID, const std::string& prodID,
           "Status,UserID,UserName,CreateDate,UpdateDate)values(?,?,?,?,?,?,?,?,0,?,?,?,?,?,1,?,?,?,"
           "'')",
           {CUtil::GetMiliSecondTime(), cardID, cardNo, cardName, prodID, prodItemID, LineNum(add),
-           LineNum(free), LineNum(add + free), startDate, endDate, LineNum(rate), shop,
-           CUtil::GetMemoryValue("_CURUSERID"), CUtil::GetMemoryValue("_CURUSERNAME"), now});
+           LineNum(free), LineNum(add + free), item.startDate, item.endDate,
+           LineNum(rate.value_or(1.0)), shop, CUtil::GetMemoryValue("_CURUSERID"),
+           CUtil::GetMemoryValue("_CURUSERNAME"), now});
     }
-    Json::Value extra(Json::objectValue);
-    extra["AddAmount"] = CUtil::GetFormatString(add, 2);
-    extra["FreeAmount"] = CUtil::GetFormatString(free, 2);
-    extra["ProdID"] = prodID;
-    extra["ProdItemID"] = prodItemID;
-    extra["StartDate"] = startDate;
-    extra["EndDate"] = endDate;
-    return SaveVipCardOpt(optID.empty() ? CUtil::GetMiliSecondTime() : optID, custCode, cardID,
-                          optType, now, add, 0, add, 1, extra);
+    return SaveItemOpt(item, optID, optType, now, add, free, 1, nullptr);
   } catch (const std::exception& e) {
     LogError("SaveVipCardItem", e);
     return false;
@@ -965,37 +974,21 @@ bool UpdateVipCardItem(const std::string& cardItemID, int optType, double addAmo
       throw std::invalid_argument("an item is only consumed or recharged");
     CDBAdapter& db = Db();
     const double add = CUtil::RoundAs(addAmount, 2), free = CUtil::RoundAs(freeAmount, 2);
-    std::string cardID, custCode, prodID, prodItemID, startDate, endDate;
+    ItemOpt item;
     double itemLeave = 0;
-    {
-      CDbQuery q = db.ExecQuery(
-          "select a.CardID,a.CustCode,a.StartDate,a.EndDate,b.ProdID as ProdID,b.ProdItemID as "
-          "ProdItemID,b.LeaveAmount from T_VipCard a inner join T_VipCardItem b on "
-          "a.CardID=b.CardID where b.CardItemID=?",
-          {cardItemID});
-      if (q.eof()) throw std::runtime_error("no card item " + cardItemID);
-      cardID = q.getStringField(0);
-      custCode = q.getStringField(1);
-      startDate = q.getStringField(2);
-      endDate = q.getStringField(3);
-      prodID = q.getStringField(4);
-      prodItemID = q.getStringField(5);
-      itemLeave = q.getFloatField(6);
-    }
+    ReadRow(
+        "select a.CardID,a.CustCode,a.StartDate,a.EndDate,b.ProdID as ProdID,b.ProdItemID as "
+        "ProdItemID,b.LeaveAmount from T_VipCard a inner join T_VipCardItem b on "
+        "a.CardID=b.CardID where b.CardItemID=?",
+        {cardItemID}, "no card item " + cardItemID,
+        {&item.cardID, &item.custCode, &item.startDate, &item.endDate, &item.prodID,
+         &item.prodItemID, &itemLeave});
     if (optType == kVipOptConsume && isTongji == 1 && add > CUtil::RoundAs(itemLeave, 2) + 1e-9) {
       if (msg) *msg = "套餐项目余额不足！";
       return false;
     }
-    Json::Value extra(Json::objectValue);
-    extra["AddAmount"] = CUtil::GetFormatString(add, 2);
-    extra["FreeAmount"] = CUtil::GetFormatString(free, 2);
-    extra["ProdID"] = prodID;
-    extra["ProdItemID"] = prodItemID;
-    extra["StartDate"] = startDate;
-    extra["EndDate"] = endDate;
-    const std::string now = CUtil::GetCurDateTimeString(1);
-    if (!SaveVipCardOpt(optID.empty() ? CUtil::GetMiliSecondTime() : optID, custCode, cardID,
-                        optType, now, add, 0, add, isTongji, extra, false, false, msg))
+    if (!SaveItemOpt(item, optID, optType, CUtil::GetCurDateTimeString(1), add, free, isTongji,
+                     msg))
       return false;
     // Items are this shop's own records: they move in online card mode too.
     if (optType == kVipOptConsume) {
@@ -1042,11 +1035,8 @@ bool SaveFinanceCardDeposits(const std::string& cardID, const std::string& ruleC
     if (periods > 1200) throw std::runtime_error("validity out of range");
 
     std::string custCode;
-    {
-      CDbQuery q = db.ExecQuery("select CustCode from T_VipCard where CardID=?", {cardID});
-      if (q.eof()) throw std::runtime_error("no card " + cardID);
-      custCode = q.getStringField(0);
-    }
+    ReadRow("select CustCode from T_VipCard where CardID=?", {cardID}, "no card " + cardID,
+            {&custCode});
     std::string first = ReadText(
         "SELECT Min(StartDate) as StartDate from T_VipCardOptList Where IsDelete=0 And "
         "IsTongji=1 And (CardType & 16384)>0 And CardID=?",
