@@ -84,8 +84,9 @@ class DbStatementCache {
     if (!stmt) return;
     stmt->tryReset();
     if (generation != generation_) return;  // prepared on a connection since closed
-    // Bindings stay: every value is bound again before the next use (Prepare checks the
-    // count), and bound texts are SQLite's own copies.
+    // Bindings stay: a text bound by reference may point at a value that is gone by now,
+    // but no statement runs again before Prepare has bound all its values anew (it checks
+    // the count), and SQLite reads bound values only when a statement runs.
     try {
       auto it = entries_.find(sql);
       if (it != entries_.end() && it->second.idle.size() < kMaxIdlePerText)

@@ -353,25 +353,25 @@ bool CDBAdapter::UpdateBatchCostPrice(const std::string& prodID, const std::stri
 
 StockItemFacts CDBAdapter::GetStockItemFacts(const std::string& prodID,
                                              const std::string& prodItemID) {
+  // Both reads give TypeFlag, the type's name and the cost price the product list shows.
+  auto read = [this](const std::string& sql, const DbParams& params, StockItemFacts& f) {
+    CDbQuery q = ExecQuery(sql, params);
+    if (q.eof()) return false;
+    f = {true, q.getIntField(0), q.getStringField(1), q.getFloatField(2)};
+    return true;
+  };
   StockItemFacts f;
-  {
-    CDbQuery q = ExecQuery(
-        "select p.TypeFlag,(select t.ProdTypeName from T_ProdType t where "
-        "t.ProdTypeID=p.TypeID limit 1),i.CostPrice from T_ProdItem i JOIN T_Prod p ON "
-        "p.ProdID=i.ProdID where i.ProdID=? AND i.ProdItemID=? limit 1",
-        {prodID, prodItemID});
-    if (!q.eof()) {
-      f = {true, q.getIntField(0), q.getStringField(1), q.getFloatField(2)};
-      return f;
-    }
-  }
-  if (!prodItemID.empty()) return f;
-  CDbQuery q = ExecQuery(
-      "select p.TypeFlag,(select t.ProdTypeName from T_ProdType t where t.ProdTypeID=p.TypeID "
-      "limit 1),p.CostPrice from T_Prod p where p.ProdID=? AND NOT EXISTS (select 1 from "
-      "T_ProdItem x where x.ProdID=p.ProdID) limit 1",
-      {prodID});
-  if (!q.eof()) f = {true, q.getIntField(0), q.getStringField(1), q.getFloatField(2)};
+  if (read("select p.TypeFlag,(select t.ProdTypeName from T_ProdType t where "
+           "t.ProdTypeID=p.TypeID limit 1),i.CostPrice from T_ProdItem i JOIN T_Prod p ON "
+           "p.ProdID=i.ProdID where i.ProdID=? AND i.ProdItemID=? limit 1",
+           {prodID, prodItemID}, f) ||
+      !prodItemID.empty())
+    return f;
+  // Item "" of a product without item rows.
+  read("select p.TypeFlag,(select t.ProdTypeName from T_ProdType t where t.ProdTypeID=p.TypeID "
+       "limit 1),p.CostPrice from T_Prod p where p.ProdID=? AND NOT EXISTS (select 1 from "
+       "T_ProdItem x where x.ProdID=p.ProdID) limit 1",
+       {prodID}, f);
   return f;
 }
 
