@@ -5,9 +5,8 @@
 // Without --shop a demo shop of the given scale (default 0.05 of the full size) is
 // generated in a temporary folder and removed afterwards. Write cases roll back, so a shop
 // given with --shop is left as it was.
-#include <benchmark/benchmark.h>
-
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,11 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_shop.h"
+#include "data/bill_code.h"
 #include "data/db_adapter.h"
+#include "pair_reporter.h"
 #include "shop_generator.h"
 #include "vekcommon/util.h"
-#include "bench_shop.h"
-#include "pair_reporter.h"
 
 namespace {
 
@@ -55,7 +55,8 @@ const std::vector<ReadCase>& ReadCases() {
   static const std::vector<ReadCase> cases = {
       {"customer_by_code", "SELECT * FROM T_Customer WHERE CustCode=?",
        [](Picker& p) -> DbParams { return {GenCustCode(p.Next(g_counts.customers))}; }},
-      {"customer_by_name", "SELECT CustCode,CustName,Tel FROM T_Customer WHERE CustName=? AND CustType=?",
+      {"customer_by_name",
+       "SELECT CustCode,CustName,Tel FROM T_Customer WHERE CustName=? AND CustType=?",
        [](Picker& p) -> DbParams {
          char name[32];
          std::snprintf(name, sizeof name, "客户%06d", p.Next(g_counts.customers));
@@ -82,9 +83,10 @@ const std::vector<ReadCase>& ReadCases() {
       {"sale_lines", "SELECT * FROM T_SaleList WHERE SaleBillCode=?",
        [](Picker& p) -> DbParams { return {GenSaleCode(p.Next(g_counts.sales))}; }},
       {"receipts_of_bill", "SELECT * FROM T_Receipts WHERE BillCode=? AND BillType=?",
-       [](Picker& p) -> DbParams { return {GenSaleCode(p.Next(g_counts.sales)), 0}; }},
-      {"customer_owed",
-       "SELECT ifnull(sum(OweAmount),0) FROM T_Sale WHERE CompanyCode=?",
+       [](Picker& p) -> DbParams {
+         return {GenSaleCode(p.Next(g_counts.sales)), 0};
+       }},
+      {"customer_owed", "SELECT ifnull(sum(OweAmount),0) FROM T_Sale WHERE CompanyCode=?",
        [](Picker& p) -> DbParams { return {GenCustCode(p.Next(g_counts.customers))}; }},
   };
   return cases;
@@ -126,9 +128,21 @@ const char kLedgerInsert[] =
 
 DbParams LedgerRow(Picker& p, int n) {
   const int prod = p.Next(g_counts.products);
-  return {"BENCH" + std::to_string(n), "2024-03-05 10:15:00", "销售出货", "XSJS20240305001",
-          GenProdID(prod), GenProdItemID(prod, 0), Ledger(10), Ledger(0), Ledger(-1),
-          Ledger(12.5), Ledger(7.25), "", "", "2024-03-05 10:15:00", ""};
+  return {"BENCH" + std::to_string(n),
+          "2024-03-05 10:15:00",
+          "销售出货",
+          "XSJS20240305001",
+          GenProdID(prod),
+          GenProdItemID(prod, 0),
+          Ledger(10),
+          Ledger(0),
+          Ledger(-1),
+          Ledger(12.5),
+          Ledger(7.25),
+          "",
+          "",
+          "2024-03-05 10:15:00",
+          ""};
 }
 
 // One bill's worth of ledger rows in a transaction that is rolled back.
@@ -166,7 +180,7 @@ std::string BillDay() { return GenSaleDate(g_counts.sales - 1); }
 void AdapterBillCode(benchmark::State& state) {
   CDBAdapter& db = *CDBAdapter::GetInstance();
   const std::string day = BillDay();
-  for (auto _ : state) benchmark::DoNotOptimize(db.GetNewBillCode(20, day, 0));
+  for (auto _ : state) benchmark::DoNotOptimize(CVekDataCommon::GetNewBillCode(db, 20, day, 0));
 }
 
 void RawBillCode(benchmark::State& state) {
@@ -195,7 +209,6 @@ void RawBillCode(benchmark::State& state) {
   }
 }
 
-
 int CountOf(CDBAdapter& db, const char* sql) { return std::max(1, db.ExecForScalarInt(sql)); }
 
 }  // namespace
@@ -222,9 +235,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("raw/") + c.name).c_str(), RawRead, c)
         ->Unit(benchmark::kMicrosecond);
   }
-  benchmark::RegisterBenchmark("adapter/ledger_insert_x100", AdapterWrite)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("adapter/ledger_insert_x100", AdapterWrite)
+      ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("raw/ledger_insert_x100", RawWrite)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("adapter/new_bill_code", AdapterBillCode)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("adapter/new_bill_code", AdapterBillCode)
+      ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("raw/new_bill_code", RawBillCode)->Unit(benchmark::kMicrosecond);
 
   int n = static_cast<int>(rest.size());

@@ -22,15 +22,15 @@
 #include <string>
 #include <vector>
 
-#include "data/db_adapter.h"
 #include "bench_shop.h"
+#include "data/db_adapter.h"
+#include "data/settings.h"
 #include "pair_reporter.h"
 #include "sales/sale_bill.h"
 #include "shop_generator.h"
 #include "vekcommon/util.h"
 
 namespace {
-
 
 int g_products = 1, g_itemsPerProduct = 1;
 std::unique_ptr<SQLite::Database> g_raw;
@@ -342,7 +342,7 @@ int main(int argc, char** argv) {
 
   CDBAdapter& db = *CDBAdapter::GetInstance();
   db.Open(shop.DbPath());
-  db.SetSysSetting("USEPICI", "1");
+  CVekDataCommon::SetSysSetting(db, "USEPICI", "1");
   if (statements) StatementProfile::Watch(db.Db().getHandle());
   g_products = std::max(1, db.ExecForScalarInt("SELECT count(*) FROM T_Prod"));
   g_itemsPerProduct =

@@ -23,14 +23,15 @@
 #include <string>
 #include <vector>
 
+#include "bench_shop.h"
 #include "data/db_adapter.h"
+#include "data/settings.h"
+#include "data/stock_ledger.h"
+#include "pair_reporter.h"
 #include "shop_generator.h"
 #include "vekcommon/util.h"
-#include "bench_shop.h"
-#include "pair_reporter.h"
 
 namespace {
-
 
 int g_products = 1, g_itemsPerProduct = 1;
 std::unique_ptr<SQLite::Database> g_raw;
@@ -99,7 +100,7 @@ void LedgerOldStock(benchmark::State& state, bool hot) {
   Picker pick;
   for (auto _ : state) {
     const ItemKey k = hot ? ItemKey{kHotProd, kHotItem} : RandomItem(pick);
-    benchmark::DoNotOptimize(db.GetOldStock(k.prod, k.item, "", kDate, kBillCode));
+    benchmark::DoNotOptimize(CVekDataCommon::GetOldStock(db, k.prod, k.item, "", kDate, kBillCode));
   }
 }
 
@@ -133,8 +134,14 @@ void LedgerIssues(benchmark::State& state, bool hot) {
     for (int i = 0; i < kIssuesPerBill; ++i) {
       const ItemKey k = hot ? ItemKey{kHotProd, kHotItem} : RandomItem(pick);
       const std::string key = "BENCH" + std::to_string(++n);
-      if (!db.ChangStock(key, k.prod, k.item, "销售出货", kBillCode, kDate, "", "", "", "", -3, 25,
-                         0, 0)) {
+      if (!CVekDataCommon::ChangStock(db, {.fileKey = key,
+                                           .prodID = k.prod,
+                                           .prodItemID = k.item,
+                                           .changeType = "销售出货",
+                                           .billCode = kBillCode,
+                                           .changeDate = kDate,
+                                           .count = -3,
+                                           .price = 25})) {
         state.SkipWithError("ChangStock failed");
         return;
       }
@@ -276,7 +283,6 @@ void RawIssues(benchmark::State& state, bool hot) {
   state.SetItemsProcessed(state.iterations() * kIssuesPerBill);
 }
 
-
 int CountOf(CDBAdapter& db, const char* sql) { return std::max(1, db.ExecForScalarInt(sql)); }
 
 }  // namespace
@@ -298,7 +304,7 @@ int main(int argc, char** argv) {
 
   CDBAdapter& db = *CDBAdapter::GetInstance();
   db.Open(shop.DbPath());
-  db.SetSysSetting("USEPICI", "1");
+  CVekDataCommon::SetSysSetting(db, "USEPICI", "1");
   g_products = CountOf(db, "SELECT count(*) FROM T_Prod");
   g_itemsPerProduct = std::max(1, CountOf(db, "SELECT count(*) FROM T_ProdItem") / g_products);
   std::printf("hot item %s/%s: %d ledger rows\n", kHotProd.c_str(), kHotItem.c_str(),

@@ -16,6 +16,7 @@
 
 #include "data/db_adapter.h"
 #include "data/shop_db.h"
+#include "data/stock_ledger.h"
 #include "sales/sale_bill.h"
 #include "vekcommon/util.h"
 
@@ -27,8 +28,8 @@ bool AppendSynced(const std::string& path, const std::string& line) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   if (fd < 0) return false;
   const std::string text = line + "\n";
-  const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                  fsync(fd) == 0;
+  const bool ok =
+      write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
   close(fd);
   return ok;
 }
@@ -39,8 +40,13 @@ bool InitShop(CDBAdapter& db) {
     const std::string id = "CP" + std::to_string(i);
     db.ExecDML("insert into T_Prod(ProdID,ProdCode,ProdName,CostPrice,CurStock) values(?,?,?,?,?)",
                {id, id, "货品" + id, 2.0, 100000.0});
-    if (!db.ChangStock("", id, "", "采购进货", "JHD-INIT", "2024-01-01", "", "", "", "", 100000, 2,
-                       0, 2))
+    if (!CVekDataCommon::ChangStock(db, {.prodID = id,
+                                         .changeType = "采购进货",
+                                         .billCode = "JHD-INIT",
+                                         .changeDate = "2024-01-01",
+                                         .count = 100000,
+                                         .price = 2,
+                                         .pcPrice = 2}))
       return false;
   }
   tx.Commit();
@@ -56,11 +62,16 @@ int main(int argc, char** argv) {
   unsigned seed = static_cast<unsigned>(getpid());
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--home" && i + 1 < argc) home = argv[++i];
-    else if (a == "--done" && i + 1 < argc) done = argv[++i];
-    else if (a == "--bills" && i + 1 < argc) bills = std::atol(argv[++i]);
-    else if (a == "--seed" && i + 1 < argc) seed = static_cast<unsigned>(std::atol(argv[++i]));
-    else if (a == "--init") init = true;
+    if (a == "--home" && i + 1 < argc)
+      home = argv[++i];
+    else if (a == "--done" && i + 1 < argc)
+      done = argv[++i];
+    else if (a == "--bills" && i + 1 < argc)
+      bills = std::atol(argv[++i]);
+    else if (a == "--seed" && i + 1 < argc)
+      seed = static_cast<unsigned>(std::atol(argv[++i]));
+    else if (a == "--init")
+      init = true;
   }
   if (home.empty() || (done.empty() && !init)) {
     std::fprintf(stderr, "usage: vek-crash-driver --home DIR --done FILE [--init] [--bills N]\n");

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "data/db_adapter.h"
+#include "data/db_read.h"
 #include "sync/change_files.h"
 #include "vekcommon/json_helper.h"
 #include "vekcommon/super_log.h"
@@ -11,8 +12,6 @@
 namespace {
 
 using namespace vek_cust_detail;
-
-CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
 
 // A whole number written as decimal text (an optional sign, then digits only).
 bool IsWholeNumber(const std::string& text) {
@@ -84,16 +83,6 @@ std::optional<CDbQuery> Query(const char* op, const std::string& sql, const DbPa
     LogError(op, e);
     return std::nullopt;
   }
-}
-
-int64_t ReadInt(const std::string& sql, const DbParams& params) {
-  CDbQuery q = Db().ExecQuery(sql, params);
-  return (q.eof() || q.fieldIsNull(0)) ? 0 : q.Statement().getColumn(0).getInt64();
-}
-
-std::string ReadText(const std::string& sql, const DbParams& params) {
-  CDbQuery q = Db().ExecQuery(sql, params);
-  return q.eof() ? std::string() : q.getStringField(0);
 }
 
 void LogError(const char* op, const std::exception& e) {

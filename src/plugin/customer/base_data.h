@@ -89,11 +89,6 @@ bool DeleteCustLevel(const std::string& id, std::string& msg);
 namespace vek_cust_detail {
 // Runs a list query; a failure is logged under the operation's name and gives nothing.
 std::optional<CDbQuery> Query(const char* op, const std::string& sql, const DbParams& params);
-// The first column of the first row (0 or "" for none). Unlike the adapter's scalar reads
-// these throw on a failed statement, so a write never goes on from a look-up that did not
-// run.
-int64_t ReadInt(const std::string& sql, const DbParams& params);
-std::string ReadText(const std::string& sql, const DbParams& params);
 // "CCustomerBLL::<op>:Error +<what>" to the suite log.
 void LogError(const char* op, const std::exception& e);
 // Change files describe local edits; a synchronisation update (_CLIENT_UPDATE "1") applies

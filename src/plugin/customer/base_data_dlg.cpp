@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "customer/base_data.h"
+#include "data/db_read.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
@@ -21,8 +22,6 @@ using CustWnd::Get;
 using CustWnd::Row;
 
 namespace {
-
-CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
 
 const int kTypes[] = {6, 7, 8, 9, 10, 11};
 

@@ -5,6 +5,8 @@
 #include "customer/base_data.h"
 #include "customer/contacts.h"
 #include "data/db_adapter.h"
+#include "data/db_read.h"
+#include "data/settings.h"
 #include "sync/change_files.h"
 #include "sync/mob_files.h"
 #include "vekcommon/util.h"
@@ -12,8 +14,6 @@
 using namespace vek_cust_detail;
 
 namespace {
-
-CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
 
 // Warning type of an entry's follow-up reminder; its key is the entry's FileKey.
 constexpr int kFollowUpWarning = 0;
@@ -45,11 +45,12 @@ void AfterEntryWritten(bool isNew, const std::string& fileKey, const std::string
   }
 
   if (nextDate != recordTime.substr(0, 10)) {
-    Db().DeleteWarning(kFollowUpWarning, fileKey);
+    CVekDataCommon::DeleteWarning(Db(), kFollowUpWarning, fileKey);
     if (CUtil::CString2COleDateTime(nextDate, 0)) {
       const std::string text = "客户[" + custName + "]已于[" + recordTime + "]进行沟通，请于[" +
                                nextDate + "]及时回访！";
-      Db().AddWarning(kOnDate, kFollowUpWarning, custCode, fileKey, text, nextDate);
+      CVekDataCommon::AddWarning(Db(), kOnDate, kFollowUpWarning, custCode, fileKey, text,
+                                 nextDate);
     }
   }
 

@@ -4,6 +4,8 @@
 
 #include "customer/base_data.h"
 #include "data/db_adapter.h"
+#include "data/db_read.h"
+#include "data/settings.h"
 #include "sync/change_files.h"
 #include "sync/mob_files.h"
 #include "vekcommon/util.h"
@@ -11,8 +13,6 @@
 using namespace vek_cust_detail;
 
 namespace {
-
-CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
 
 // Warning type of a contact's yearly birthday reminder; its key is the contact's ID.
 constexpr int kBirthdayWarning = 3;
@@ -83,9 +83,10 @@ bool SaveContactImpl(const std::vector<std::string>& fields, std::string& msg, i
     const std::string key = std::to_string(id);
 
     if (!placeholderBirth) {
-      Db().DeleteWarning(kBirthdayWarning, key);
+      CVekDataCommon::DeleteWarning(Db(), kBirthdayWarning, key);
       if (!birth.empty() && CUtil::CString2COleDateTime(birth, 0))
-        Db().AddWarning(kYearly, kBirthdayWarning, custCode, key, "客户生日，发短信问候", birth);
+        CVekDataCommon::AddWarning(Db(), kYearly, kBirthdayWarning, custCode, key,
+                                   "客户生日，发短信问候", birth);
     }
 
     RewriteContactList(custName);
@@ -122,7 +123,7 @@ bool DeleteContact(const std::string& custName, const std::string& contactName) 
                                {custName, contactName});
     Db().ExecDML("delete from T_Contact where ID=?;", {id});
     Db().ExecDML("delete from T_ContactGroup where ContactID=?;", {id});
-    if (id > 0) Db().DeleteWarning(kBirthdayWarning, std::to_string(id));
+    if (id > 0) CVekDataCommon::DeleteWarning(Db(), kBirthdayWarning, std::to_string(id));
     return true;
   } catch (const std::exception& e) {
     LogError("DeleteContact", e);

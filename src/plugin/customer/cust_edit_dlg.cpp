@@ -20,6 +20,7 @@
 #include "customer/cust_tabs_dlg.h"
 #include "customer/cust_vip_score_dlg.h"
 #include "customer/customer_records.h"
+#include "data/db_read.h"
 #include "member/card_ledger.h"
 #include "member/vip_card_issue.h"
 #include "plugin/frame/func_table.h"
@@ -43,8 +44,6 @@ using CustWnd::Row;
 namespace {
 
 namespace fs = std::filesystem;
-
-CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
 
 const char kDefaultBirthday[] = "1980-01-01";
 

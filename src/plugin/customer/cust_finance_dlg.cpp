@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "customer/customer_records.h"
+#include "data/settings.h"
 #include "plugin/frame/func_table.h"
 #include "plugin/frame/plugin_dlg.h"
 #include "receivables/cust_owe_money_dlg.h"
@@ -209,9 +210,9 @@ bool CCustFinancePage::DeleteSelectedDeposit() {
       CustWnd::Say("删除失败！", this, VEK_ICON_ERROR);
       return false;
     }
-    db.AddLog("客户列表", "客户", "删除预收款",
-              "收支单号" + Get(r, "RecCode") + " 金额" + CustWnd::Money2(Get(r, "RecAmount")), "",
-              0);
+    CVekDataCommon::AddLog(
+        db, "客户列表", "客户", "删除预收款",
+        "收支单号" + Get(r, "RecCode") + " 金额" + CustWnd::Money2(Get(r, "RecAmount")), "", 0);
     tx.Commit();
   } catch (const std::exception& e) {
     CSuperLog::WriteLog(std::string("CCustFinancePage::DeleteDeposit:Error +") + e.what(), 1, true);

@@ -20,6 +20,8 @@
 #include "customer/cust_set_parent_dlg.h"
 #include "customer/cust_vip_set_dlg.h"
 #include "customer/customer_records.h"
+#include "data/db_read.h"
+#include "data/settings.h"
 #include "data/table_field.h"
 #include "plugin/frame/func_table.h"
 #include "receivables/cust_owe_money_dlg.h"
@@ -41,8 +43,6 @@ using CustWnd::Get;
 using CustWnd::Row;
 
 namespace {
-
-CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
 
 // List columns: caption, width, the row's column ("" for computed ones).
 struct ListColumn {
@@ -780,7 +780,8 @@ void CCustListDlg::DeleteTicked() {
       db.AfterCommit([code] { CVekDataCommon::MakeMobCustFile(code, 1); });
       deleted.push_back(row);
     }
-    for (const std::string& line : logs) db.AddLog("客户列表", "客户", "删除", line, "", 0);
+    for (const std::string& line : logs)
+      CVekDataCommon::AddLog(db, "客户列表", "客户", "删除", line, "", 0);
     tx.Commit();
   } catch (const std::exception& e) {
     CSuperLog::WriteLog(std::string("CCustListDlg::DeleteTicked:Error +") + e.what(), 1, true);

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "customer/customer_records.h"
+#include "data/db_read.h"
 #include "data/table_field.h"
 #include "sync/change_files.h"
 #include "sync/mob_files.h"
@@ -20,8 +21,6 @@ using CustWnd::Get;
 using CustWnd::Row;
 
 namespace {
-
-CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
 
 std::vector<Row> Read(const std::string& sql, const DbParams& params) {
   try {

@@ -9,6 +9,7 @@
 
 #include "customer/cust_set_parent_dlg.h"
 #include "customer/customer_records.h"
+#include "data/db_read.h"
 #include "member/card_password.h"
 #include "member/member_points.h"
 #include "vekcommon/super_log.h"
@@ -22,8 +23,6 @@ using CustWnd::Get;
 using CustWnd::Row;
 
 namespace {
-
-CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
 
 // One points movement of the customer in its own transaction.
 bool BookScore(const std::string& custName, int scoreType, double points, const std::string& cardNo,

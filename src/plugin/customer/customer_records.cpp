@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "data/db_read.h"
+#include "data/settings.h"
 #include "member/service_card_delete.h"
 #include "member/vip_card_issue.h"
 #include "receivables/receipt_delete.h"
@@ -28,20 +30,6 @@ const char* const kRenameBefore[] = {"T_Contact", "T_Communicate"};
 const char* const kRenameAfter[] = {"T_CustomerPriceSet", "T_VipMemberScore", "T_Receipts",
                                     "T_ReceiptsMain",     "T_SaleOrderMain",  "T_SaleOrderItem",
                                     "T_SaleOfferMain",    "T_SaleOfferItem"};
-
-CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
-
-// Reads that throw on a failed statement, so a write never goes on from a look-up that did
-// not run (the adapter's scalar reads would give ""/0 instead).
-std::string ReadText(const std::string& sql, const DbParams& params) {
-  CDbQuery q = Db().ExecQuery(sql, params);
-  return q.eof() ? std::string() : CUtil::Trim(q.getStringField(0));
-}
-
-int64_t ReadInt(const std::string& sql, const DbParams& params) {
-  CDbQuery q = Db().ExecQuery(sql, params);
-  return q.eof() ? 0 : q.getInt64Field(q.fieldName(0));
-}
 
 bool HasRow(const std::string& sql, const DbParams& params) {
   return !Db().ExecQuery(sql, params).eof();
@@ -477,7 +465,7 @@ std::optional<CDbQuery> CCustomerBLL::GetCustList(const std::string& filter,
   std::string where = filter;
   DbParams params = filterParams;
   try {
-    if (Db().GetSysSetting("ONLYSHOWMYCUST", "0") == "1") {
+    if (CVekDataCommon::GetSysSetting(Db(), "ONLYSHOWMYCUST", "0") == "1") {
       const int64_t user =
           CUtil::ToInt(CUtil::GetVekClientINIVal("SYSCONFIG", "LASTLOGINUSERID", "0"));
       const std::vector<int64_t> ids = GetVisibleUserIDs(user);
@@ -625,7 +613,7 @@ void CCustomerBLL::SetCurrentUser(const std::string& userName) {
     q.finalize();
     // The login marker: who logged in and when.
     const std::string login = id + "|" + name + "|" + CUtil::GetCurDateTimeString(1);
-    db.SetSysSetting("CurLogin", login);
+    CVekDataCommon::SetSysSetting(db, "CurLogin", login);
     CUtil::CreateMemoryMapping("_CURLOGIN", login);
     CUtil::CreateMemoryMapping("_ISADMIN", isAdmin);
     CUtil::CreateMemoryMapping("_CURUSERNAME", name);

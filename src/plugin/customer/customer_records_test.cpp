@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "customer/customer_records_test_support.h"
+#include "data/settings.h"
 #include "member/card_password.h"
 #include "vekcommon/util.h"
 
@@ -651,7 +652,7 @@ TEST_F(CustomerRecords, OnlyMyCustomersFollowsTheTeam) {
   for (int u = 0; u <= 5; ++u)
     Exec("insert into T_Customer(CustCode,CustName,SearchCode,UserID) values(?,?,?,?)",
          {"U" + std::to_string(u), "U" + std::to_string(u), "U" + std::to_string(u), u});
-  db_->SetSysSetting("ONLYSHOWMYCUST", "1");
+  CVekDataCommon::SetSysSetting(*db_, "ONLYSHOWMYCUST", "1");
   struct {
     const char* user;
     const char* codes;
@@ -665,7 +666,7 @@ TEST_F(CustomerRecords, OnlyMyCustomersFollowsTheTeam) {
       codes += (codes.empty() ? "" : ",") + q->getStringField("CustCode");
     EXPECT_EQ(c.codes, codes) << c.user;
   }
-  db_->SetSysSetting("ONLYSHOWMYCUST", "0");
+  CVekDataCommon::SetSysSetting(*db_, "ONLYSHOWMYCUST", "0");
   auto q = GetCustList("", {}, false);
   int n = 0;
   for (; q && !q->eof(); q->nextRow()) ++n;
@@ -730,7 +731,8 @@ TEST_F(CustomerRecords, CurrentUserIsPublished) {
                             CUtil::GetMemoryValue("_ISADMIN") + "|" +
                             CUtil::GetMemoryValue("_CURUSERNAME"));
   EXPECT_EQ("7|小王|2024-03-05 10:15:00", CUtil::GetMemoryValue("_CURLOGIN"));
-  EXPECT_EQ(CUtil::GetMemoryValue("_CURLOGIN"), db_->GetSysSetting("CurLogin", "", 1));
+  EXPECT_EQ(CUtil::GetMemoryValue("_CURLOGIN"),
+            CVekDataCommon::GetSysSetting(*db_, "CurLogin", "", 1));
   EXPECT_EQ("小王|E7|7", CUtil::GetVekClientINIVal("SYSCONFIG", "LASTLOGINUSER", "") + "|" +
                              CUtil::GetVekClientINIVal("SYSCONFIG", "LASTLOGINUSERNO", "") + "|" +
                              CUtil::GetVekClientINIVal("SYSCONFIG", "LASTLOGINUSERID", ""));

@@ -1,10 +1,13 @@
 // Bill numbering: one counter row of T_BillCode per prefix (in its final form) and period.
+#include "data/bill_code.h"
+
 #include <cctype>
 #include <cstdio>
 
-#include "data/db_adapter.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
+
+namespace CVekDataCommon {
 
 namespace {
 
@@ -18,28 +21,28 @@ struct BillTypeInfo {
 };
 
 const BillTypeInfo kBillTypes[] = {
-    {"XSD", "T_Sale", "BillCode", true},                 // 0
-    {"QCXSD", "T_Sale", "BillCode", true},               // 1
-    {"JHD", "T_Purchase", "BillCode", true},             // 2
-    {"QCJHD", "T_Purchase", "BillCode", true},           // 3
-    {"SKD", "T_ReceiptsMain", "RecCode", true},          // 4
-    {"QCSKD", "T_ReceiptsMain", "RecCode", true},        // 5
-    {"FKD", "T_ReceiptsMain", "RecCode", true},          // 6
-    {"QCFKD", "T_ReceiptsMain", "RecCode", true},        // 7
-    {"SDTZ", "T_ReceiptsMain", "RecCode", true},         // 8
-    {"JFTZ", nullptr, nullptr, false},                   // 9
-    {"PJLS", nullptr, nullptr, false},                   // 10
-    {"FWKK", nullptr, nullptr, false},                   // 11
-    {"FWJL", "T_ReceiptsMain", "RecCode", true},         // 12
-    {"FWSK", "T_ReceiptsMain", "RecCode", true},         // 13
-    {"DBD", nullptr, nullptr, false},                    // 14
-    {"CGDD", "T_PurOrderMain", "BillCode", true},        // 15
-    {"XSDD", "T_SaleOrderMain", "BillCode", true},       // 16
-    {"FXD", "T_ProdRepBill", "RepBillCode", false},      // 17
-    {"BJD", "T_SaleOfferMain", "BillCode", true},        // 18
-    {"XJD", "T_SaleOfferMain", "BillCode", true},        // 19
-    {"XSJS", "T_Sale", "BillCode", true},                // 20
-    {"JHJS", "T_Purchase", "BillCode", true},            // 21
+    {"XSD", "T_Sale", "BillCode", true},             // 0
+    {"QCXSD", "T_Sale", "BillCode", true},           // 1
+    {"JHD", "T_Purchase", "BillCode", true},         // 2
+    {"QCJHD", "T_Purchase", "BillCode", true},       // 3
+    {"SKD", "T_ReceiptsMain", "RecCode", true},      // 4
+    {"QCSKD", "T_ReceiptsMain", "RecCode", true},    // 5
+    {"FKD", "T_ReceiptsMain", "RecCode", true},      // 6
+    {"QCFKD", "T_ReceiptsMain", "RecCode", true},    // 7
+    {"SDTZ", "T_ReceiptsMain", "RecCode", true},     // 8
+    {"JFTZ", nullptr, nullptr, false},               // 9
+    {"PJLS", nullptr, nullptr, false},               // 10
+    {"FWKK", nullptr, nullptr, false},               // 11
+    {"FWJL", "T_ReceiptsMain", "RecCode", true},     // 12
+    {"FWSK", "T_ReceiptsMain", "RecCode", true},     // 13
+    {"DBD", nullptr, nullptr, false},                // 14
+    {"CGDD", "T_PurOrderMain", "BillCode", true},    // 15
+    {"XSDD", "T_SaleOrderMain", "BillCode", true},   // 16
+    {"FXD", "T_ProdRepBill", "RepBillCode", false},  // 17
+    {"BJD", "T_SaleOfferMain", "BillCode", true},    // 18
+    {"XJD", "T_SaleOfferMain", "BillCode", true},    // 19
+    {"XSJS", "T_Sale", "BillCode", true},            // 20
+    {"JHJS", "T_Purchase", "BillCode", true},        // 21
 };
 const BillTypeInfo kOtherType = {"OTD", nullptr, nullptr, false};
 
@@ -62,9 +65,7 @@ std::string FirstChars(const std::string& text, size_t n) {
 // Safety net against a counter that can never reach a free code (a broken table).
 constexpr int kMaxDraws = 100000;
 
-}  // namespace
-
-std::string CDBAdapter::BillCodePrefix(int billType, int forceBranch, std::string* suffix) {
+std::string BillCodePrefix(int billType, int forceBranch, std::string* suffix) {
   std::string prefix = TypeInfo(billType).prefix;
   const bool branch = CUtil::GetMemoryValue("_ISCLIENT") == "1" || forceBranch != 0;
   if (branch) prefix = "L" + prefix;
@@ -81,7 +82,7 @@ std::string CDBAdapter::BillCodePrefix(int billType, int forceBranch, std::strin
   return prefix;
 }
 
-std::string CDBAdapter::BillCodePeriod(const std::string& billDate) {
+std::string BillCodePeriod(const std::string& billDate) {
   std::string rule = CUtil::Trim(CUtil::GetVekClientINIVal("SYSCONFIG", "BILLCODERULE", "D"));
   if (rule.empty()) rule = "D";
   for (auto& c : rule) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -92,8 +93,10 @@ std::string CDBAdapter::BillCodePeriod(const std::string& billDate) {
   return digits.size() < len ? digits : digits.substr(0, len);
 }
 
-std::string CDBAdapter::GetNewBillCode(int billType, const std::string& billDate,
-                                       int forceBranch) {
+}  // namespace
+
+std::string GetNewBillCode(CDBAdapter& db, int billType, const std::string& billDate,
+                           int forceBranch) {
   try {
     const BillTypeInfo& info = TypeInfo(billType);
     std::string suffix;
@@ -105,7 +108,7 @@ std::string CDBAdapter::GetNewBillCode(int billType, const std::string& billDate
       int number = 1;
       std::string front;
       {
-        CDbQuery q = ExecQuery(
+        CDbQuery q = db.ExecQuery(
             " SELECT * FROM T_BillCode WHERE BillType=? AND YearMonth=?  ORDER BY LastNO DESC "
             "LIMIT 1;",
             {prefix, period});
@@ -116,10 +119,10 @@ std::string CDBAdapter::GetNewBillCode(int billType, const std::string& billDate
         }
         q.finalize();
         if (!found) {
-          front = ExecForScalarStr("SELECT PreCode FROM T_BillCode WHERE BillType=? LIMIT 1;",
-                                   {prefix});
+          front = db.ExecForScalarStr("SELECT PreCode FROM T_BillCode WHERE BillType=? LIMIT 1;",
+                                      {prefix});
           if (front.empty()) front = prefix;
-          ExecDML(
+          db.ExecDML(
               "INSERT INTO T_BillCode(BillType,PreCode,YearMonth,LastNO) VALUES (?, ?, ?, ?) ; ",
               {prefix, front, period, 1});
         }
@@ -127,7 +130,10 @@ std::string CDBAdapter::GetNewBillCode(int billType, const std::string& billDate
       if (front.empty()) front = prefix;
 
       char digits[32];
-      std::snprintf(digits, sizeof digits, number < 1000 ? "%03d" : number < 10000 ? "%04d" : "%05d",
+      std::snprintf(digits, sizeof digits,
+                    number < 1000    ? "%03d"
+                    : number < 10000 ? "%04d"
+                                     : "%05d",
                     number);
       const std::string code = front + period + digits + suffix;
 
@@ -136,17 +142,17 @@ std::string CDBAdapter::GetNewBillCode(int billType, const std::string& billDate
       if (info.table) {
         const std::string table = info.table;
         // A failed check must not hand out a code that may be in use: these reads throw.
-        auto count = [this](const std::string& sql, const std::string& value) {
-          CDbQuery q = ExecQuery(sql, {value});
+        auto count = [&db](const std::string& sql, const std::string& value) {
+          CDbQuery q = db.ExecQuery(sql, {value});
           return q.eof() ? 0 : q.getIntField(0);
         };
         if (count("select count(1) from " + table + " where " + info.column + " = ?;", code) > 0) {
-          IncreaseBillCode(billType, billDate, forceBranch);
+          IncreaseBillCode(db, billType, billDate, forceBranch);
           continue;
         }
         if (isClient && info.branchCheck &&
             count("select count(1) from " + table + " where ClientBillCode = ?;", code) > 0) {
-          IncreaseBillCode(billType, billDate, forceBranch);
+          IncreaseBillCode(db, billType, billDate, forceBranch);
           continue;
         }
       }
@@ -159,37 +165,51 @@ std::string CDBAdapter::GetNewBillCode(int billType, const std::string& billDate
   return "";
 }
 
-void CDBAdapter::IncreaseBillCode(int billType, const std::string& billDate, int forceBranch) {
-  ExecDML("UPDATE T_BillCode SET LastNO=LastNO+1 WHERE BillType=? AND YearMonth=?;",
-          {BillCodePrefix(billType, forceBranch, nullptr), BillCodePeriod(billDate)});
+void IncreaseBillCode(CDBAdapter& db, int billType, const std::string& billDate, int forceBranch) {
+  db.ExecDML("UPDATE T_BillCode SET LastNO=LastNO+1 WHERE BillType=? AND YearMonth=?;",
+             {BillCodePrefix(billType, forceBranch, nullptr), BillCodePeriod(billDate)});
 }
 
-std::string CDBAdapter::GetUniqueBillCode(const std::string& code, int billType,
-                                          const std::string& billDate) {
+std::string GetUniqueBillCode(CDBAdapter& db, const std::string& code, int billType,
+                              const std::string& billDate) {
   if (code.empty()) return "";
   const char* table = "T_Sale";
   switch (billType) {
-    case 2: case 21: table = "T_Purchase"; break;
-    case 14: table = "T_ReqStore"; break;
-    case 15: table = "T_PurOrderMain"; break;
-    case 16: table = "T_SaleOrderMain"; break;
-    case 18: case 19: table = "T_SaleOfferMain"; break;
-    default: break;
+    case 2:
+    case 21:
+      table = "T_Purchase";
+      break;
+    case 14:
+      table = "T_ReqStore";
+      break;
+    case 15:
+      table = "T_PurOrderMain";
+      break;
+    case 16:
+      table = "T_SaleOrderMain";
+      break;
+    case 18:
+    case 19:
+      table = "T_SaleOfferMain";
+      break;
+    default:
+      break;
   }
   const std::string sql = std::string("select count(1) from ") + table + " where BillCode=? ";
   std::string current = code;
   try {
     for (int draw = 0; draw < kMaxDraws; ++draw) {
-      if (ExecForScalarInt(sql, {current}) == 0) return current;
+      if (db.ExecForScalarInt(sql, {current}) == 0) return current;
       // A drawn code that is still taken here (the type's own check looks at another table,
       // or none) must move the counter, or the same code would come back for ever.
-      if (draw > 0) IncreaseBillCode(billType, billDate, 0);
-      current = GetNewBillCode(billType, billDate, 0);
+      if (draw > 0) IncreaseBillCode(db, billType, billDate, 0);
+      current = GetNewBillCode(db, billType, billDate, 0);
       if (current.empty()) return "";
     }
   } catch (const std::exception& e) {
-    CSuperLog::WriteLog(std::string("CDBAdapter::GetUniqueBillCode:Error +") + e.what(), 1,
-                        true);
+    CSuperLog::WriteLog(std::string("CDBAdapter::GetUniqueBillCode:Error +") + e.what(), 1, true);
   }
   return "";
 }
+
+}  // namespace CVekDataCommon

@@ -1,3 +1,5 @@
+#include "data/bill_code.h"
+
 #include <gtest/gtest.h>
 
 #include "data/db_adapter.h"
@@ -9,7 +11,7 @@ class BillCodeTest : public VekTestHome {
  protected:
   void SetRule(const std::string& rule) { SetClientIni("SYSCONFIG", "BILLCODERULE", rule); }
   std::string NewCode(int type, const std::string& date, int forceBranch = 0) {
-    return db_->GetNewBillCode(type, date, forceBranch);
+    return CVekDataCommon::GetNewBillCode(*db_, type, date, forceBranch);
   }
   void SaveSale(const std::string& code) {
     db_->ExecDML("INSERT INTO T_Sale(BillCode) VALUES (?)", {code});
@@ -26,7 +28,7 @@ TEST_F(BillCodeTest, FirstCodeCreatesCounterAndIncreaseMovesIt) {
   EXPECT_EQ("XSJS20240305001", NewCode(20, "2024-03-05"));
   EXPECT_EQ("XSJS|XSJS|20240305|1", Counter("XSJS"));
   EXPECT_EQ("XSJS20240305001", NewCode(20, "2024-03-05"));  // a proposal reserves nothing
-  db_->IncreaseBillCode(20, "2024-03-05");
+  CVekDataCommon::IncreaseBillCode(*db_, 20, "2024-03-05");
   EXPECT_EQ("XSJS20240305002", NewCode(20, "2024-03-05"));
   EXPECT_EQ("XSJS20240306001", NewCode(20, "2024-03-06"));  // each day starts at 1
 }
@@ -45,9 +47,7 @@ TEST_F(BillCodeTest, PeriodFollowsRule) {
   }
 }
 
-TEST_F(BillCodeTest, AbsentRuleGivesDays) {
-  EXPECT_EQ("SKD20240305001", NewCode(4, "2024-03-05"));
-}
+TEST_F(BillCodeTest, AbsentRuleGivesDays) { EXPECT_EQ("SKD20240305001", NewCode(4, "2024-03-05")); }
 
 TEST_F(BillCodeTest, NumberWidthGrowsWithTheNumber) {
   struct {
@@ -69,10 +69,10 @@ TEST_F(BillCodeTest, PrefixPerType) {
   struct {
     int type;
     const char* code;
-  } cases[] = {{0, "XSD20240305001"},   {4, "SKD20240305001"},  {6, "FKD20240305001"},
-               {9, "JFTZ20240305001"},  {16, "XSDD20240305001"}, {17, "FXD20240305001"},
-               {18, "BJD20240305001"},  {19, "XJD20240305001"},  {21, "JHJS20240305001"},
-               {25, "OTD20240305001"},  {-1, "OTD20240305001"}};
+  } cases[] = {{0, "XSD20240305001"},  {4, "SKD20240305001"},   {6, "FKD20240305001"},
+               {9, "JFTZ20240305001"}, {16, "XSDD20240305001"}, {17, "FXD20240305001"},
+               {18, "BJD20240305001"}, {19, "XJD20240305001"},  {21, "JHJS20240305001"},
+               {25, "OTD20240305001"}, {-1, "OTD20240305001"}};
   for (auto& c : cases) EXPECT_EQ(c.code, NewCode(c.type, "2024-03-05")) << c.type;
 }
 
@@ -86,7 +86,7 @@ TEST_F(BillCodeTest, BranchFormAddsMarkAndMachineSuffix) {
     const char* code;
   } cases[] = {
       {"1", "A0115", 20, 0, "LXSJS20240305001-A01"},
-      {"1", "A01", 20, 0, "LXSJS20240305001-007"},  // short machine number: employee number
+      {"1", "A01", 20, 0, "LXSJS20240305001-007"},    // short machine number: employee number
       {"0", "A0115", 20, 1, "LXSJS20240305001-A01"},  // forced on a shop machine
       {"0", "A0115", 20, 0, "XSJS20240305001"},       // "0" is not a branch
       {"0", "A0115", 14, 0, "DBD20240305001-A01"},    // transfers always carry the machine
@@ -105,9 +105,11 @@ TEST_F(BillCodeTest, StoredPreCodeLeadsEveryLaterPeriod) {
   db_->ExecDML("UPDATE T_BillCode SET PreCode=? WHERE BillType=?", {"SO", "XSDD"});
   EXPECT_EQ("SO20240305001", NewCode(16, "2024-03-05"));
   EXPECT_EQ("SO20240401001", NewCode(16, "2024-04-01"));
-  EXPECT_EQ("XSDD|SO|20240401|1", db_->ExecForScalarStr(
-      "SELECT BillType||'|'||PreCode||'|'||YearMonth||'|'||LastNO FROM T_BillCode WHERE "
-      "YearMonth=?", {"20240401"}));
+  EXPECT_EQ("XSDD|SO|20240401|1",
+            db_->ExecForScalarStr(
+                "SELECT BillType||'|'||PreCode||'|'||YearMonth||'|'||LastNO FROM T_BillCode WHERE "
+                "YearMonth=?",
+                {"20240401"}));
 }
 
 TEST_F(BillCodeTest, CollisionAdvancesOncePerSavedCode) {
@@ -154,25 +156,30 @@ TEST_F(BillCodeTest, FailureGivesEmptyCode) {
 }
 
 TEST_F(BillCodeTest, UniqueCodeKeepsAFreeCodeAndReplacesAUsedOne) {
-  EXPECT_EQ("", db_->GetUniqueBillCode("", 20, "2024-03-05"));
-  EXPECT_EQ("XSJS20240305001", db_->GetUniqueBillCode("XSJS20240305001", 20, "2024-03-05"));
+  EXPECT_EQ("", CVekDataCommon::GetUniqueBillCode(*db_, "", 20, "2024-03-05"));
+  EXPECT_EQ("XSJS20240305001",
+            CVekDataCommon::GetUniqueBillCode(*db_, "XSJS20240305001", 20, "2024-03-05"));
   // Another window saved the shown code and advanced the counter.
   NewCode(20, "2024-03-05");
   SaveSale("XSJS20240305001");
-  db_->IncreaseBillCode(20, "2024-03-05");
-  EXPECT_EQ("XSJS20240305002", db_->GetUniqueBillCode("XSJS20240305001", 20, "2024-03-05"));
+  CVekDataCommon::IncreaseBillCode(*db_, 20, "2024-03-05");
+  EXPECT_EQ("XSJS20240305002",
+            CVekDataCommon::GetUniqueBillCode(*db_, "XSJS20240305001", 20, "2024-03-05"));
   // Orders look in their own table.
   db_->ExecDML("INSERT INTO T_SaleOrderMain(BillCode) VALUES (?)", {"XSDD20240305001"});
-  EXPECT_EQ("XSDD20240305002", db_->GetUniqueBillCode("XSDD20240305001", 16, "2024-03-05"));
+  EXPECT_EQ("XSDD20240305002",
+            CVekDataCommon::GetUniqueBillCode(*db_, "XSDD20240305001", 16, "2024-03-05"));
 }
 
 // A type whose own check looks at another table (receipts) or none (transfers) used to
 // draw the same taken code for ever.
 TEST_F(BillCodeTest, UniqueCodeTerminatesWhenTypeChecksAnotherTable) {
   SaveSale("SKD20240305001");
-  EXPECT_EQ("SKD20240305002", db_->GetUniqueBillCode("SKD20240305001", 4, "2024-03-05"));
+  EXPECT_EQ("SKD20240305002",
+            CVekDataCommon::GetUniqueBillCode(*db_, "SKD20240305001", 4, "2024-03-05"));
   db_->ExecDML("INSERT INTO T_ReqStore(BillCode) VALUES (?)", {"DBD20240305001-"});
-  EXPECT_EQ("DBD20240305002-", db_->GetUniqueBillCode("DBD20240305001-", 14, "2024-03-05"));
+  EXPECT_EQ("DBD20240305002-",
+            CVekDataCommon::GetUniqueBillCode(*db_, "DBD20240305001-", 14, "2024-03-05"));
 }
 
 }  // namespace

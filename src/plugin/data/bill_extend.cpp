@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "data/bill_code.h"
 #include "receivables/accounts.h"
 #include "receivables/receipt_save.h"
 #include "receivables/recv_common.h"
@@ -110,7 +111,7 @@ void WriteFeeReceipt(const std::string& billId, const std::string& counterpart,
   if (!CCustomerBLL::GetReceiptAccount(Member(fee, "AccoutName"), accId, accName))
     throw std::runtime_error("no account " + Member(fee, "AccoutName"));
   const std::string date = CUtil::GetCurDateTimeString(0);
-  const std::string recCode = Db().GetNewBillCode(4, date);
+  const std::string recCode = CVekDataCommon::GetNewBillCode(Db(), 4, date);
   if (recCode.empty()) throw std::runtime_error("no receipt code");
   const std::string remark = "单据[" + billId + "]费用生成";
 
@@ -144,7 +145,7 @@ void WriteFeeReceipt(const std::string& billId, const std::string& counterpart,
   line.projectName = caption;
   if (CCustomerBLL::SaveReceiptLine(line) <= 0)
     throw std::runtime_error("fee receipt line not written");
-  Db().IncreaseBillCode(4, date);
+  CVekDataCommon::IncreaseBillCode(Db(), 4, date);
 }
 
 }  // namespace
@@ -331,8 +332,8 @@ bool SaveBillExtend(const std::string& billId, const std::string& counterpart,
       if (std::fabs(amount) < 0.005) continue;
       if (!custLooked) {
         custCode =
-            ReadStr("select CustCode from T_Customer where CustName=? order by CustType limit 1",
-                    {counterpart});
+            ReadText("select CustCode from T_Customer where CustName=? order by CustType limit 1",
+                     {counterpart});
         custLooked = true;
       }
       WriteFeeReceipt(billId, counterpart, custCode, fee, amount);
@@ -413,7 +414,7 @@ bool SaveBillListEx(const std::string& billId, int64_t billItemId, const Json::V
     auto number = [&](const char* name) { return LineNum(CUtil::ToDouble(text(name))); };
     const std::string key = text("BillListExID");
     const std::string unitName = text("SecUnitName");
-    std::string unitId = ReadStr("select UnitID from T_Unit where UnitName=?;", {unitName});
+    std::string unitId = ReadText("select UnitID from T_Unit where UnitName=?;", {unitName});
     if (unitId.empty()) unitId = text("SecUnitID");
     DbParams v{key.empty() ? CUtil::GetMiliSecondTime() : key, billId, billItemId};
     for (int i = 0; i < 8; ++i) v.push_back(text(("SKUVal" + std::to_string(i)).c_str()));

@@ -2,6 +2,7 @@
 # numbering, shop creation.
 list(APPEND VEK_PLUGIN_SOURCES
   data/db_adapter.cpp
+  data/db_read.cpp
   data/print_db_adapter.cpp
   data/settings.cpp
   data/bill_code.cpp

@@ -1,5 +1,5 @@
-// Stock ledger, batches and costing: the members of CDBAdapter declared in the stock
-// ledger block of db_adapter.h.
+#include "data/stock_ledger.h"
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "data/db_adapter.h"
+#include "data/db_read.h"
+#include "data/settings.h"
+#include "data/vocabulary.h"
 #include "vekcommon/json_helper.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
+
+namespace CVekDataCommon {
 
 namespace {
 
@@ -21,8 +25,6 @@ const char kDefaultWarehouse[] = "默认仓库";
 const char kPurchase[] = "采购进货";
 const char kTransferOut[] = "调拨出库";
 const char kComponentRemark[] = "配件成本变动";
-// Products with any of these TypeFlag bits (cards, services, packages) keep no stock.
-constexpr int kNoStockFlags = 256 | 512 | 1024 | 8192 | 16384;
 
 // Open batches of an item, oldest first; the ID tie-break keeps the order of one day.
 const char kOpenBatches[] =
@@ -56,18 +58,10 @@ bool IsResetKind(const std::string& kind) {
 }
 
 bool BatchTracking(CDBAdapter& db) {
-  return CUtil::GetMemoryValue("_NegativeStock") != "1" && db.GetSysSetting("USEPICI", "") == "1";
+  return CUtil::GetMemoryValue("_NegativeStock") != "1" && GetSysSetting(db, "USEPICI", "") == "1";
 }
 
 double PriceRound(double v) { return CUtil::RoundAs(v, CUtil::GetPriceDecimalDot()); }
-
-// First column of the first row as a number (0 without a row); throws like ExecQuery.
-double QueryDouble(CDBAdapter& db, const std::string& sql, const DbParams& params,
-                   bool* found = nullptr) {
-  CDbQuery q = db.ExecQuery(sql, params);
-  if (found) *found = !q.eof();
-  return q.eof() ? 0.0 : q.getFloatField(0);
-}
 
 struct Batch {
   std::string fileKey;
@@ -193,8 +187,8 @@ bool BatchCostPrice(CDBAdapter& db, const std::string& prodID, const std::string
                            ReadBatches(db, kOpenBatches, {prodID, prodItemID}), {}, costPrice))
       return true;
     costPrice =
-        QueryDouble(db, "select CostPrice from V_PRODLISTEX where ProdID=? AND ProdItemID=? ",
-                    {prodID, prodItemID});
+        ReadDouble(db, "select CostPrice from V_PRODLISTEX where ProdID=? AND ProdItemID=? ",
+                   {prodID, prodItemID});
     return true;
   } catch (const std::exception& e) {
     LogError("UpdateBatchCostPrice", e.what());
@@ -207,9 +201,9 @@ bool BatchCostPrice(CDBAdapter& db, const std::string& prodID, const std::string
 // ---------------------------------------------------------------------------------------
 // Look-ups
 
-double CDBAdapter::GetOldStock(const std::string& prodID, const std::string& prodItemID,
-                               const std::string& warehouse, const std::string& changeDate,
-                               const std::string& billCode) {
+double GetOldStock(CDBAdapter& db, const std::string& prodID, const std::string& prodItemID,
+                   const std::string& warehouse, const std::string& changeDate,
+                   const std::string& billCode) {
   if (prodID.empty()) return 0;
   // Rows of the default warehouse are stored with "" or with its name; both are counted.
   std::string place = warehouse, samePlace = warehouse;
@@ -226,49 +220,47 @@ double CDBAdapter::GetOldStock(const std::string& prodID, const std::string& pro
       "ProdItemID=? AND Warehouse IN (?,?) ";
   static const std::string kUpTo = " AND ChangeDate <=? ";
   static const std::string kKind = " AND NOT (BillCode >= ? AND upper(substr(BillCode,1,3))=?) ";
-  static const std::string kTexts[4] = {kBase, kBase + kUpTo, kBase + kKind,
-                                        kBase + kUpTo + kKind};
+  static const std::string kTexts[4] = {kBase, kBase + kUpTo, kBase + kKind, kBase + kUpTo + kKind};
   const std::string kind = billCode.size() > 3 ? billCode.substr(0, 3) : "";
   const bool upTo = !changeDate.empty(), sameKind = kind == "XSD" || kind == "JHD";
   DbParams params = {prodID, prodItemID, place, samePlace};
   if (upTo) params.push_back(changeDate);
   if (sameKind) params.insert(params.end(), {billCode, kind});
-  return QueryDouble(*this, kTexts[(upTo ? 1 : 0) + (sameKind ? 2 : 0)], params);
+  return ReadDouble(db, kTexts[(upTo ? 1 : 0) + (sameKind ? 2 : 0)], params);
 }
 
-double CDBAdapter::GetCurStock(const std::string& prodID, const std::string& prodItemID) {
+double GetCurStock(CDBAdapter& db, const std::string& prodID, const std::string& prodItemID) {
   if (prodID.empty()) return 0;
   if (prodItemID.empty())
-    return QueryDouble(*this, "select CurStock from T_Prod where ProdID=? ", {prodID});
-  return QueryDouble(*this, "select CurStock from T_ProdItem where ProdID=? AND ProdItemID=? ",
-                     {prodID, prodItemID});
+    return ReadDouble(db, "select CurStock from T_Prod where ProdID=? ", {prodID});
+  return ReadDouble(db, "select CurStock from T_ProdItem where ProdID=? AND ProdItemID=? ",
+                    {prodID, prodItemID});
 }
 
-double CDBAdapter::GetLastInPrice(const std::string& prodID, const std::string& prodItemID) {
-  bool found = false;
-  const double price = QueryDouble(
-      *this,
-      "select Price from T_ProdStock where ProdID=? AND ProdItemID=? AND ChangeType=? AND "
-      "Count>0 AND Price>0 order by BillCode DESC limit 1 ",
-      {prodID, prodItemID, kPurchase}, &found);
-  if (found) return price;
-  return QueryDouble(*this, "select InPrice from V_PRODLISTEX where ProdID=? AND ProdItemID=? ",
-                     {prodID, prodItemID});
+double GetLastInPrice(CDBAdapter& db, const std::string& prodID, const std::string& prodItemID) {
+  double price = 0;
+  if (ReadRowIf(db,
+                "select Price from T_ProdStock where ProdID=? AND ProdItemID=? AND ChangeType=? "
+                "AND Count>0 AND Price>0 order by BillCode DESC limit 1 ",
+                {prodID, prodItemID, kPurchase}, {&price}))
+    return price;
+  return ReadDouble(db, "select InPrice from V_PRODLISTEX where ProdID=? AND ProdItemID=? ",
+                    {prodID, prodItemID});
 }
 
-double CDBAdapter::GetLastInPcPrice(const std::string& prodID, const std::string& prodItemID) {
-  const double pc = QueryDouble(
-      *this,
+double GetLastInPcPrice(CDBAdapter& db, const std::string& prodID, const std::string& prodItemID) {
+  const double pc = ReadDouble(
+      db,
       "select PcPrice from T_ProdStock where ProdID=? AND ProdItemID=? AND ChangeType=? AND "
       "Count>0 AND PcPrice>0 order by BillCode DESC limit 1 ",
       {prodID, prodItemID, kPurchase});
-  if (pc < kZero) return GetRefInPrice(prodID, prodItemID);
+  if (pc < kZero) return GetRefInPrice(db, prodID, prodItemID);
   return pc;
 }
 
-double CDBAdapter::GetRefInPrice(const std::string& prodID, const std::string& prodItemID) {
+double GetRefInPrice(CDBAdapter& db, const std::string& prodID, const std::string& prodItemID) {
   if (prodID.empty()) return 0;
-  CDbQuery q = ExecQuery(
+  CDbQuery q = db.ExecQuery(
       "select ProfitRate,InPrice,WholeSalePrice from V_PRODLISTEX where ProdID=? AND "
       "ProdItemID=? ",
       {prodID, prodItemID});
@@ -278,35 +270,34 @@ double CDBAdapter::GetRefInPrice(const std::string& prodID, const std::string& p
   return PriceRound(q.getFloatField(1) * (1 + q.getFloatField(0)));
 }
 
-double CDBAdapter::GetLastTaxRate(const std::string& prodID, const std::string& prodItemID) {
-  return QueryDouble(*this,
-                     "select TaxRate from T_PurchaseList where ProdCode=? AND ProdItemID=? "
-                     "order by BillDate DESC, ID DESC limit 1 ",
-                     {prodID, prodItemID});
+double GetLastTaxRate(CDBAdapter& db, const std::string& prodID, const std::string& prodItemID) {
+  return ReadDouble(db,
+                    "select TaxRate from T_PurchaseList where ProdCode=? AND ProdItemID=? "
+                    "order by BillDate DESC, ID DESC limit 1 ",
+                    {prodID, prodItemID});
 }
 
-bool CDBAdapter::GetOutCostPrice(const std::string& prodID, const std::string& prodItemID,
-                                 double count, double& price, double& pcPrice) {
+bool GetOutCostPrice(CDBAdapter& db, const std::string& prodID, const std::string& prodItemID,
+                     double count, double& price, double& pcPrice) {
   price = pcPrice = 0;
   try {
     if (CUtil::GetVekClientINIVal("SYSCONFIG", "USELASTPICIPRICE", "1") != "0") {
-      pcPrice = GetLastInPcPrice(prodID, prodItemID);
-      price = GetLastInPrice(prodID, prodItemID);
+      pcPrice = GetLastInPcPrice(db, prodID, prodItemID);
+      price = GetLastInPrice(db, prodID, prodItemID);
       return true;
     }
-    const std::vector<Batch> batches = ReadBatches(*this, kOpenBatches, {prodID, prodItemID});
+    const std::vector<Batch> batches = ReadBatches(db, kOpenBatches, {prodID, prodItemID});
     if (batches.empty()) {
-      pcPrice = GetRefInPrice(prodID, prodItemID);
-      price =
-          QueryDouble(*this, "select InPrice from V_PRODLISTEX where ProdID=? AND ProdItemID=? ",
-                      {prodID, prodItemID});
+      pcPrice = GetRefInPrice(db, prodID, prodItemID);
+      price = ReadDouble(db, "select InPrice from V_PRODLISTEX where ProdID=? AND ProdItemID=? ",
+                         {prodID, prodItemID});
       return true;
     }
     double taken = 0, avgPrice = 0, avgPc = 0, refPrice = -1;
     for (const Take& t : Walk(batches, std::fabs(count))) {
       double pc = t.batch->pcPrice;
       if (pc < kZero) {
-        if (refPrice < 0) refPrice = GetRefInPrice(prodID, prodItemID);
+        if (refPrice < 0) refPrice = GetRefInPrice(db, prodID, prodItemID);
         pc = refPrice;
       }
       Average(avgPrice, taken, t.count, t.batch->price);
@@ -326,36 +317,36 @@ bool CDBAdapter::GetOutCostPrice(const std::string& prodID, const std::string& p
 // ---------------------------------------------------------------------------------------
 // Batches
 
-double CDBAdapter::ConsumeBatches(const std::string& outFileKey, const std::string& prodID,
-                                  const std::string& prodItemID, double& avgPcPrice, double count) {
+double ConsumeBatches(CDBAdapter& db, const std::string& outFileKey, const std::string& prodID,
+                      const std::string& prodItemID, double& avgPcPrice, double count) {
   avgPcPrice = 0;
   if (outFileKey.empty() || prodID.empty() || !(count < 0)) return 0;
-  return DrawBatches(*this, ReadBatches(*this, kOpenBatches, {prodID, prodItemID}), outFileKey,
+  return DrawBatches(db, ReadBatches(db, kOpenBatches, {prodID, prodItemID}), outFileKey, prodID,
+                     prodItemID, count, avgPcPrice);
+}
+
+double ConsumeBatch(CDBAdapter& db, const std::string& batchFileKey, const std::string& outFileKey,
+                    const std::string& prodID, const std::string& prodItemID, double& avgPcPrice,
+                    double count) {
+  avgPcPrice = 0;
+  if (batchFileKey.empty() || outFileKey.empty() || prodID.empty() || !(count < 0)) return 0;
+  return DrawBatches(db, ReadBatches(db, kOneBatch, {batchFileKey, prodID, prodItemID}), outFileKey,
                      prodID, prodItemID, count, avgPcPrice);
 }
 
-double CDBAdapter::ConsumeBatch(const std::string& batchFileKey, const std::string& outFileKey,
-                                const std::string& prodID, const std::string& prodItemID,
-                                double& avgPcPrice, double count) {
-  avgPcPrice = 0;
-  if (batchFileKey.empty() || outFileKey.empty() || prodID.empty() || !(count < 0)) return 0;
-  return DrawBatches(*this, ReadBatches(*this, kOneBatch, {batchFileKey, prodID, prodItemID}),
-                     outFileKey, prodID, prodItemID, count, avgPcPrice);
-}
-
-bool CDBAdapter::UpdateBatchCostPrice(const std::string& prodID, const std::string& prodItemID,
-                                      double& costPrice) {
-  return BatchCostPrice(*this, prodID, prodItemID, BatchTracking(*this), costPrice);
+bool UpdateBatchCostPrice(CDBAdapter& db, const std::string& prodID, const std::string& prodItemID,
+                          double& costPrice) {
+  return BatchCostPrice(db, prodID, prodItemID, BatchTracking(db), costPrice);
 }
 
 // ---------------------------------------------------------------------------------------
 // The ledger row
 
-StockItemFacts CDBAdapter::GetStockItemFacts(const std::string& prodID,
-                                             const std::string& prodItemID) {
+StockItemFacts GetStockItemFacts(CDBAdapter& db, const std::string& prodID,
+                                 const std::string& prodItemID) {
   // Both reads give TypeFlag, the type's name and the cost price the product list shows.
-  auto read = [this](const std::string& sql, const DbParams& params, StockItemFacts& f) {
-    CDbQuery q = ExecQuery(sql, params);
+  auto read = [&db](const std::string& sql, const DbParams& params, StockItemFacts& f) {
+    CDbQuery q = db.ExecQuery(sql, params);
     if (q.eof()) return false;
     f = {true, q.getIntField(0), q.getStringField(1), q.getFloatField(2)};
     return true;
@@ -368,106 +359,128 @@ StockItemFacts CDBAdapter::GetStockItemFacts(const std::string& prodID,
       !prodItemID.empty())
     return f;
   // Item "" of a product without item rows.
-  read("select p.TypeFlag,(select t.ProdTypeName from T_ProdType t where t.ProdTypeID=p.TypeID "
-       "limit 1),p.CostPrice from T_Prod p where p.ProdID=? AND NOT EXISTS (select 1 from "
-       "T_ProdItem x where x.ProdID=p.ProdID) limit 1",
-       {prodID}, f);
+  read(
+      "select p.TypeFlag,(select t.ProdTypeName from T_ProdType t where t.ProdTypeID=p.TypeID "
+      "limit 1),p.CostPrice from T_Prod p where p.ProdID=? AND NOT EXISTS (select 1 from "
+      "T_ProdItem x where x.ProdID=p.ProdID) limit 1",
+      {prodID}, f);
   return f;
 }
 
-bool CDBAdapter::ChangStock(const std::string& fileKeyIn, const std::string& prodID,
-                            const std::string& prodItemID, const std::string& changeType,
-                            const std::string& billCode, const std::string& changeDateIn,
-                            const std::string& remark, const std::string& warehouse,
-                            const std::string& relFileKey, const std::string& batchFileKey,
-                            double count, double price, double taxRate, double pcPrice,
-                            const StockItemFacts* known) {
-  if (std::fabs(count) < kZero) return true;
+namespace {
+
+// What a movement's kind makes of the row before it is written: the batch it opens
+// (newStock), its prices, and for a draw first in, first out the open batches and the
+// pieces taken from them (so the item's batch cost needs no second read).
+struct PricedRow {
+  double newStock = 0, price = 0, pcPrice = 0;
+  std::vector<Batch> open;
+  std::vector<Take> drawn;
+  bool openKnown = false;
+};
+
+PricedRow PriceMovement(CDBAdapter& db, const StockMovement& m, const std::string& fileKey,
+                        bool batches) {
+  PricedRow r{0, m.price, m.pcPrice, {}, {}, false};
+  if (IsResetKind(m.changeType)) {
+    // The item starts afresh: one batch carrying the whole current stock.
+    db.ExecDML("UPDATE T_ProdStock set Status=1 where ProdID=? AND ProdItemID=? ",
+               {m.prodID, m.prodItemID});
+    r.newStock = GetCurStock(db, m.prodID, m.prodItemID);
+    r.price = GetLastInPrice(db, m.prodID, m.prodItemID);
+    r.pcPrice = GetLastInPcPrice(db, m.prodID, m.prodItemID);
+  } else if (m.count > 0 && m.changeType == kPurchase) {
+    r.newStock = m.count;
+    if (!(r.pcPrice > 0)) {
+      const double taxRate =
+          m.taxRate < 1e-06 ? GetLastTaxRate(db, m.prodID, m.prodItemID) : m.taxRate;
+      r.pcPrice = m.price * (1 + taxRate);
+    }
+  } else if (m.count > 0) {
+    r.newStock = m.count;
+    r.pcPrice = GetLastInPcPrice(db, m.prodID, m.prodItemID);
+  } else if (batches) {
+    double avgPc = 0;
+    if (m.batchFileKey.empty()) {
+      r.open = ReadBatches(db, kOpenBatches, {m.prodID, m.prodItemID});
+      r.openKnown = true;
+      r.pcPrice =
+          DrawBatches(db, r.open, fileKey, m.prodID, m.prodItemID, m.count, avgPc, &r.drawn);
+    } else {
+      r.pcPrice = ConsumeBatch(db, m.batchFileKey, fileKey, m.prodID, m.prodItemID, avgPc, m.count);
+    }
+    // A transfer line without its row key has nothing to price.
+    if (m.changeType == kTransferOut && !m.relFileKey.empty())
+      db.ExecDML("Update T_ReqStoreItem set InPrice=? where FileKey=? ",
+                 {Ledger(r.pcPrice), m.relFileKey});
+  } else {
+    r.pcPrice = GetLastInPrice(db, m.prodID, m.prodItemID);
+  }
+  return r;
+}
+
+// The T_ProdStock row; false (logged with the product's text) when the insert failed.
+bool InsertLedgerRow(CDBAdapter& db, const StockMovement& m, const std::string& fileKey,
+                     const std::string& changeDate, double oldStock, const PricedRow& r) {
+  const std::string now = CUtil::GetCurDateTimeString(1);
+  DbParams values = {fileKey,           changeDate,
+                     m.changeType,      m.billCode,
+                     m.prodID,          m.prodItemID,
+                     Ledger(oldStock),  Ledger(r.newStock),
+                     Ledger(m.count),   Ledger(r.price),
+                     Ledger(r.pcPrice), m.remark,
+                     m.relFileKey,      now};
   try {
-    const StockItemFacts facts = known ? *known : GetStockItemFacts(prodID, prodItemID);
-    if (!prodID.empty() && !facts.exists) {
-      Log("ChangStock(" + prodID + "," + prodItemID + "," + billCode + "," + remark +
+    if (!m.warehouse.empty()) {
+      values.push_back(m.warehouse);
+      db.ExecDML(
+          "INSERT INTO T_ProdStock(FileKey,ChangeDate,ChangeType,BillCode,ProdID,ProdItemID,"
+          "OldStock,NewStock,Count,Price,PcPrice,Remark,RelFileKey,CreateDate,Warehouse) "
+          "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+          values);
+    } else {
+      db.ExecDML(
+          "INSERT INTO T_ProdStock(FileKey,ChangeDate,ChangeType,BillCode,ProdID,ProdItemID,"
+          "OldStock,NewStock,Count,Price,PcPrice,Remark,RelFileKey,CreateDate) "
+          "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+          values);
+    }
+    return true;
+  } catch (...) {
+    Log("INSERT INTO PRODSTOCK ERROR BillCode=" + m.billCode + ",ProdID=" + m.prodID +
+        ",ProdItem=" + m.prodItemID);
+    return false;
+  }
+}
+
+}  // namespace
+
+bool ChangStock(CDBAdapter& db, const StockMovement& m, const StockItemFacts* known) {
+  if (std::fabs(m.count) < kZero) return true;
+  try {
+    const StockItemFacts facts = known ? *known : GetStockItemFacts(db, m.prodID, m.prodItemID);
+    if (!m.prodID.empty() && !facts.exists) {
+      Log("ChangStock(" + m.prodID + "," + m.prodItemID + "," + m.billCode + "," + m.remark +
           ") 保存库存变动时，货品不存在！");
       return false;
     }
-    if ((facts.typeFlag & kNoStockFlags) != 0) return true;
+    if ((facts.typeFlag & kNoStockTypeFlags) != 0) return true;
 
-    const std::string changeDate = changeDateIn.substr(0, 10);
-    const std::string fileKey = fileKeyIn.empty() ? CUtil::GetMiliSecondTime() : fileKeyIn;
-    const double oldStock = GetOldStock(prodID, prodItemID, warehouse, changeDate, billCode);
-    const bool batches = BatchTracking(*this);
-    double newStock = 0;
-    // An outgoing row drawn first in, first out keeps the open batches it read and what it
-    // took from them, so the item's batch cost needs no second read.
-    std::vector<Batch> open;
-    std::vector<Take> drawn;
-    bool openKnown = false;
+    const std::string changeDate = m.changeDate.substr(0, 10);
+    const std::string fileKey = m.fileKey.empty() ? CUtil::GetMiliSecondTime() : m.fileKey;
+    const double oldStock =
+        GetOldStock(db, m.prodID, m.prodItemID, m.warehouse, changeDate, m.billCode);
+    const bool batches = BatchTracking(db);
+    const PricedRow row = PriceMovement(db, m, fileKey, batches);
+    if (!InsertLedgerRow(db, m, fileKey, changeDate, oldStock, row)) return false;
 
-    if (IsResetKind(changeType)) {
-      // The item starts afresh: one batch carrying the whole current stock.
-      ExecDML("UPDATE T_ProdStock set Status=1 where ProdID=? AND ProdItemID=? ",
-              {prodID, prodItemID});
-      newStock = GetCurStock(prodID, prodItemID);
-      price = GetLastInPrice(prodID, prodItemID);
-      pcPrice = GetLastInPcPrice(prodID, prodItemID);
-    } else if (count > 0 && changeType == kPurchase) {
-      newStock = count;
-      if (!(pcPrice > 0)) {
-        if (taxRate < 1e-06) taxRate = GetLastTaxRate(prodID, prodItemID);
-        pcPrice = price * (1 + taxRate);
-      }
-    } else if (count > 0) {
-      newStock = count;
-      pcPrice = GetLastInPcPrice(prodID, prodItemID);
-    } else if (batches) {
-      double avgPc = 0;
-      if (batchFileKey.empty()) {
-        open = ReadBatches(*this, kOpenBatches, {prodID, prodItemID});
-        openKnown = true;
-        pcPrice = DrawBatches(*this, open, fileKey, prodID, prodItemID, count, avgPc, &drawn);
-      } else {
-        pcPrice = ConsumeBatch(batchFileKey, fileKey, prodID, prodItemID, avgPc, count);
-      }
-      // A transfer line without its row key has nothing to price.
-      if (changeType == kTransferOut && !relFileKey.empty())
-        ExecDML("Update T_ReqStoreItem set InPrice=? where FileKey=? ",
-                {Ledger(pcPrice), relFileKey});
-    } else {
-      pcPrice = GetLastInPrice(prodID, prodItemID);
-    }
-
-    const std::string now = CUtil::GetCurDateTimeString(1);
-    try {
-      if (!warehouse.empty()) {
-        ExecDML(
-            "INSERT INTO T_ProdStock(FileKey,ChangeDate,ChangeType,BillCode,ProdID,ProdItemID,"
-            "OldStock,NewStock,Count,Price,PcPrice,Remark,RelFileKey,CreateDate,Warehouse) "
-            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-            {fileKey, changeDate, changeType, billCode, prodID, prodItemID, Ledger(oldStock),
-             Ledger(newStock), Ledger(count), Ledger(price), Ledger(pcPrice), remark, relFileKey,
-             now, warehouse});
-      } else {
-        ExecDML(
-            "INSERT INTO T_ProdStock(FileKey,ChangeDate,ChangeType,BillCode,ProdID,ProdItemID,"
-            "OldStock,NewStock,Count,Price,PcPrice,Remark,RelFileKey,CreateDate) "
-            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-            {fileKey, changeDate, changeType, billCode, prodID, prodItemID, Ledger(oldStock),
-             Ledger(newStock), Ledger(count), Ledger(price), Ledger(pcPrice), remark, relFileKey,
-             now});
-      }
-    } catch (...) {
-      Log("INSERT INTO PRODSTOCK ERROR BillCode=" + billCode + ",ProdID=" + prodID +
-          ",ProdItem=" + prodItemID);
-      return false;
-    }
-
-    AddMobSyncRow("MakeMobStockChangeFile", fileKey, 0);
+    AddMobSyncRow(db, "MakeMobStockChangeFile", fileKey, 0);
     // Without batch tracking the batch cost leaves the item's cost price as it is.
     if (batches) {
       double cost = 0;
-      if (openKnown) {
-        WriteOpenBatchCost(*this, prodID, prodItemID, open, drawn, cost);
-      } else if (!BatchCostPrice(*this, prodID, prodItemID, true, cost)) {
+      if (row.openKnown) {
+        WriteOpenBatchCost(db, m.prodID, m.prodItemID, row.open, row.drawn, cost);
+      } else if (!BatchCostPrice(db, m.prodID, m.prodItemID, true, cost)) {
         return false;
       }
     }
@@ -481,33 +494,33 @@ bool CDBAdapter::ChangStock(const std::string& fileKeyIn, const std::string& pro
 // ---------------------------------------------------------------------------------------
 // Cost history
 
-bool CDBAdapter::UpdateProdCost(const std::string& changeDate, const std::string& changeType,
-                                const std::string& billCode, const std::string& prodID,
-                                const std::string& prodItemID, double count, double inPrice,
-                                int average, const std::string& remark) {
+bool UpdateProdCost(CDBAdapter& db, const std::string& changeDate, const std::string& changeType,
+                    const std::string& billCode, const std::string& prodID,
+                    const std::string& prodItemID, double count, double inPrice, int average,
+                    const std::string& remark) {
   if (prodID.empty()) return true;
   const bool item = !prodItemID.empty();
   if (changeType == kPurchase) {
     try {
       const double previous =
-          item ? QueryDouble(*this,
-                             "SELECT A.Price FROM T_ProdCost AS A WHERE A.ProdID=? AND "
-                             "A.ProdItemID=? AND A.ChangeDate <=? ORDER BY A.ChangeDate "
-                             "DESC,A.ID DESC LIMIT 1",
-                             {prodID, prodItemID, changeDate})
-               : QueryDouble(*this,
-                             "SELECT A.Price FROM T_ProdCost AS A WHERE A.ProdID=?  AND "
-                             "A.ChangeDate <=? ORDER BY A.ChangeDate DESC,A.ID DESC LIMIT 1",
-                             {prodID, changeDate});
+          item ? ReadDouble(db,
+                            "SELECT A.Price FROM T_ProdCost AS A WHERE A.ProdID=? AND "
+                            "A.ProdItemID=? AND A.ChangeDate <=? ORDER BY A.ChangeDate "
+                            "DESC,A.ID DESC LIMIT 1",
+                            {prodID, prodItemID, changeDate})
+               : ReadDouble(db,
+                            "SELECT A.Price FROM T_ProdCost AS A WHERE A.ProdID=?  AND "
+                            "A.ChangeDate <=? ORDER BY A.ChangeDate DESC,A.ID DESC LIMIT 1",
+                            {prodID, changeDate});
       const double stock =
-          (item ? QueryDouble(*this,
-                              "SELECT SUM(Count) AS CurStock FROM T_ProdStock WHERE  ProdID=? "
-                              "AND ProdItemID=? AND  ChangeDate<=?",
-                              {prodID, prodItemID, changeDate})
-                : QueryDouble(*this,
-                              "SELECT SUM(Count) AS CurStock FROM T_ProdStock WHERE  ProdID=? "
-                              "AND  ChangeDate<=?",
-                              {prodID, changeDate})) -
+          (item ? ReadDouble(db,
+                             "SELECT SUM(Count) AS CurStock FROM T_ProdStock WHERE  ProdID=? "
+                             "AND ProdItemID=? AND  ChangeDate<=?",
+                             {prodID, prodItemID, changeDate})
+                : ReadDouble(db,
+                             "SELECT SUM(Count) AS CurStock FROM T_ProdStock WHERE  ProdID=? "
+                             "AND  ChangeDate<=?",
+                             {prodID, changeDate})) -
           count;
       double cost = inPrice;
       const double weight = std::fabs(stock) + std::fabs(count);
@@ -515,17 +528,17 @@ bool CDBAdapter::UpdateProdCost(const std::string& changeDate, const std::string
         cost = (std::fabs(stock * previous) + std::fabs(count * inPrice)) / weight;
       cost = PriceRound(cost);
       const int later =
-          item ? static_cast<int>(QueryDouble(
-                     *this,
+          item ? static_cast<int>(ReadDouble(
+                     db,
                      "SELECT COUNT(1) FROM T_ProdCost WHERE ProdID=? AND ProdItemID=? AND "
                      "ChangeType=? AND ChangeDate >?",
                      {prodID, prodItemID, changeType, changeDate}))
-               : static_cast<int>(QueryDouble(*this,
-                                              "SELECT COUNT(1) FROM T_ProdCost WHERE ProdID=? "
-                                              "AND ChangeType=? AND ChangeDate >?",
-                                              {prodID, changeType, changeDate}));
+               : static_cast<int>(ReadDouble(db,
+                                             "SELECT COUNT(1) FROM T_ProdCost WHERE ProdID=? "
+                                             "AND ChangeType=? AND ChangeDate >?",
+                                             {prodID, changeType, changeDate}));
       // 0: the latest purchase cost; 2: later purchases were costed before this one.
-      InsertCost(*this, changeDate, changeType, billCode, prodID, prodItemID, inPrice, count, cost,
+      InsertCost(db, changeDate, changeType, billCode, prodID, prodItemID, inPrice, count, cost,
                  later > 0 ? 2 : 0, remark);
     } catch (const std::exception& e) {
       Log("Update CostPrice  Error！BillCode=" + billCode + ", ProdID=" + prodID +
@@ -535,12 +548,12 @@ bool CDBAdapter::UpdateProdCost(const std::string& changeDate, const std::string
     }
   } else {
     try {
-      ExecDML(
+      db.ExecDML(
           "DELETE FROM T_ProdCost WHERE ProdID=? AND ProdItemID=? AND ChangeType=? AND "
           "ChangeDate=? ",
           {prodID, prodItemID, changeType, changeDate});
-      InsertCost(*this, changeDate, changeType, billCode, prodID, prodItemID, inPrice, count,
-                 inPrice, 1, remark);
+      InsertCost(db, changeDate, changeType, billCode, prodID, prodItemID, inPrice, count, inPrice,
+                 1, remark);
     } catch (const std::exception& e) {
       Log("INSERT PRODCost ERR");
       Log(changeType + " Chane Error ！ ProdID=" + prodID + ",ProdItem=" + prodItemID);
@@ -548,23 +561,22 @@ bool CDBAdapter::UpdateProdCost(const std::string& changeDate, const std::string
       return false;
     }
   }
-  return RefreshCostPrice(prodID, prodItemID);
+  return RefreshCostPrice(db, prodID, prodItemID);
 }
 
-bool CDBAdapter::RefreshCostPrice(const std::string& prodID, const std::string& prodItemID) {
+bool RefreshCostPrice(CDBAdapter& db, const std::string& prodID, const std::string& prodItemID) {
   if (prodID.empty()) return true;
   try {
-    bool found = false;
-    const double cost = QueryDouble(*this,
-                                    "SELECT Price FROM T_ProdCost WHERE ProdID=? AND "
-                                    "ProdItemID=? order by ChangeDate DESC, ID DESC limit 1 ",
-                                    {prodID, prodItemID}, &found);
+    double cost = 0;
     // An item without history keeps the cost price it has.
-    if (found) {
-      ExecDML("Update T_Prod set CostPrice=? where ProdID=? ", {Ledger(cost), prodID});
+    if (ReadRowIf(db,
+                  "SELECT Price FROM T_ProdCost WHERE ProdID=? AND ProdItemID=? order by "
+                  "ChangeDate DESC, ID DESC limit 1 ",
+                  {prodID, prodItemID}, {&cost})) {
+      db.ExecDML("Update T_Prod set CostPrice=? where ProdID=? ", {Ledger(cost), prodID});
       if (!prodItemID.empty())
-        ExecDML("Update T_ProdItem set CostPrice=? where ProdID=? AND ProdItemID=? ",
-                {Ledger(cost), prodID, prodItemID});
+        db.ExecDML("Update T_ProdItem set CostPrice=? where ProdID=? AND ProdItemID=? ",
+                   {Ledger(cost), prodID, prodItemID});
     }
   } catch (const std::exception& e) {
     Log("Update CostPrice  Error！ProdID=" + prodID + ",ProdItem=" + prodItemID);
@@ -576,7 +588,7 @@ bool CDBAdapter::RefreshCostPrice(const std::string& prodID, const std::string& 
   try {
     std::vector<std::pair<std::string, std::string>> mains;
     {
-      CDbQuery q = ExecQuery(
+      CDbQuery q = db.ExecQuery(
           "SELECT MainProdID,MainProdItemID FROM T_ProdBOM WHERE RelProdID=? AND "
           "RelProdItemID=?",
           {prodID, prodItemID});
@@ -592,7 +604,7 @@ bool CDBAdapter::RefreshCostPrice(const std::string& prodID, const std::string& 
       // indexes and would read every product.
       std::vector<std::pair<std::pair<std::string, std::string>, double>> parts;
       {
-        CDbQuery q = ExecQuery(
+        CDbQuery q = db.ExecQuery(
             "SELECT RelProdID,RelProdItemID,NumCount FROM T_ProdBOM WHERE MainProdID=? AND "
             "MainProdItemID=?",
             {mainID, mainItemID});
@@ -601,9 +613,9 @@ bool CDBAdapter::RefreshCostPrice(const std::string& prodID, const std::string& 
       }
       double cost = 0, in = 0;
       for (const auto& [part, num] : parts) {
-        CDbQuery q =
-            ExecQuery("select CostPrice,InPrice from V_PRODLISTEX where ProdID=? AND ProdItemID=? ",
-                      {part.first, part.second});
+        CDbQuery q = db.ExecQuery(
+            "select CostPrice,InPrice from V_PRODLISTEX where ProdID=? AND ProdItemID=? ",
+            {part.first, part.second});
         if (q.eof()) continue;  // a component that is no product any more adds nothing
         cost += q.getFloatField(0) * num;
         in += q.getFloatField(1) * num;
@@ -612,11 +624,11 @@ bool CDBAdapter::RefreshCostPrice(const std::string& prodID, const std::string& 
       in = PriceRound(in);
       // Only the product's own item; an empty item key would match unrelated rows.
       if (!mainItemID.empty())
-        ExecDML("UPDATE T_ProdItem SET CostPrice=?,InPrice=? WHERE ProdItemID=?",
-                {Ledger(cost), Ledger(in), mainItemID});
-      ExecDML("UPDATE T_Prod SET CostPrice=?,InPrice=? WHERE ProdID=?",
-              {Ledger(cost), Ledger(in), mainID});
-      InsertCost(*this, today, kComponentRemark, "", mainID, mainItemID, in, 0, cost, 1,
+        db.ExecDML("UPDATE T_ProdItem SET CostPrice=?,InPrice=? WHERE ProdItemID=?",
+                   {Ledger(cost), Ledger(in), mainItemID});
+      db.ExecDML("UPDATE T_Prod SET CostPrice=?,InPrice=? WHERE ProdID=?",
+                 {Ledger(cost), Ledger(in), mainID});
+      InsertCost(db, today, kComponentRemark, "", mainID, mainItemID, in, 0, cost, 1,
                  kComponentRemark);
     }
     return true;
@@ -626,8 +638,8 @@ bool CDBAdapter::RefreshCostPrice(const std::string& prodID, const std::string& 
   }
 }
 
-bool CDBAdapter::UpdateMultiUnitPrice(const std::string& priceKind, double price,
-                                      const std::string& prodID) {
+bool UpdateMultiUnitPrice(CDBAdapter& db, const std::string& priceKind, double price,
+                          const std::string& prodID) {
   const char* sql = nullptr;
   if (priceKind == "零售价")
     sql = "UPDATE T_MultiUnit SET SalePrice=(?)*ExRate WHERE ProdID=? ";
@@ -640,7 +652,7 @@ bool CDBAdapter::UpdateMultiUnitPrice(const std::string& priceKind, double price
     return false;
   }
   try {
-    ExecDML(sql, {LineNum(price), prodID});
+    db.ExecDML(sql, {LineNum(price), prodID});
     return true;
   } catch (const std::exception& e) {
     LogError("UpdateMultiUnitPrice", e.what());
@@ -651,19 +663,19 @@ bool CDBAdapter::UpdateMultiUnitPrice(const std::string& priceKind, double price
 // ---------------------------------------------------------------------------------------
 // Recount
 
-bool CDBAdapter::RecountStock(const std::vector<std::string>& prodIDs,
-                              const std::vector<std::string>& prodItemIDs, int skipTypeFlag) {
+bool RecountStock(CDBAdapter& db, const std::vector<std::string>& prodIDs,
+                  const std::vector<std::string>& prodItemIDs, int skipTypeFlag) {
   try {
     // One statement per table for all the keys, handed over as one JSON array of texts: a
     // bill touches many items, and one statement per key costs more than the sums it runs.
     if (!prodItemIDs.empty())
-      ExecDML(
+      db.ExecDML(
           "UPDATE T_ProdItem SET CurStock=(select ifnull(sum(S.Count),0) from T_ProdStock AS S "
           "where S.ProdID=T_ProdItem.ProdID AND S.ProdItemID=T_ProdItem.ProdItemID) WHERE "
           "ProdItemID IN (select value from json_each(?))",
           {JsonTextArray(prodItemIDs)});
     if (!prodIDs.empty())
-      ExecDML(
+      db.ExecDML(
           "UPDATE T_Prod SET CurStock=(select ifnull(sum(S.Count),0) from T_ProdStock AS S "
           "where S.ProdID=T_Prod.ProdID) WHERE ProdID IN (select value from json_each(?)) AND "
           "(TypeFlag&?)=0",
@@ -674,3 +686,5 @@ bool CDBAdapter::RecountStock(const std::vector<std::string>& prodIDs,
     return false;
   }
 }
+
+}  // namespace CVekDataCommon

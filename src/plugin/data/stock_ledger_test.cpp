@@ -1,4 +1,6 @@
 // Stock ledger, batches and costing.
+#include "data/stock_ledger.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "data/db_adapter.h"
+#include "data/settings.h"
 #include "testing/test_home.h"
 #include "vekcommon/util.h"
 
@@ -50,7 +53,7 @@ class StockLedgerTest : public VekTestHome {
           {id, item, item, inPrice, wholeSale, inPrice});
   }
 
-  void Batches(bool on) { db_->SetSysSetting("USEPICI", on ? "1" : "0"); }
+  void Batches(bool on) { CVekDataCommon::SetSysSetting(*db_, "USEPICI", on ? "1" : "0"); }
 
   // What a caller does around ChangStock: the current stock moves first.
   bool Move(const std::string& key, const std::string& prod, const std::string& item,
@@ -62,8 +65,19 @@ class StockLedgerTest : public VekTestHome {
     if (!item.empty())
       db_->ExecDML("update T_ProdItem set CurStock=CurStock+(?) where ProdItemID=?",
                    {Ledger(count), item});
-    return db_->ChangStock(key, prod, item, kind, bill, date, "", warehouse, rel, batch, count,
-                           price, tax, pc);
+    return CVekDataCommon::ChangStock(*db_, {.fileKey = key,
+                                             .prodID = prod,
+                                             .prodItemID = item,
+                                             .changeType = kind,
+                                             .billCode = bill,
+                                             .changeDate = date,
+                                             .warehouse = warehouse,
+                                             .relFileKey = rel,
+                                             .batchFileKey = batch,
+                                             .count = count,
+                                             .price = price,
+                                             .taxRate = tax,
+                                             .pcPrice = pc});
   }
 
   double Field(const std::string& sql, const DbParams& params = {}) {
@@ -102,7 +116,6 @@ class StockLedgerTest : public VekTestHome {
   }
 };
 
-
 // ---------------------------------------------------------------------------------------
 // ChangStock: what is written and what is not
 
@@ -115,8 +128,12 @@ TEST_F(StockLedgerTest, WritesNothingForNoQuantityOrProductsWithoutStock) {
   } cases[] = {{"P1", 0},    {"P1", 5e-8}, {"P1", -9e-8}, {"S256", 3},
                {"S512", -3}, {"S1024", 1}, {"S8192", 2},  {"S16384", -1}};
   for (auto& c : cases) {
-    EXPECT_TRUE(db_->ChangStock("", c.prod, "", "销售出货", "XSD1", "2024-03-05", "", "", "", "",
-                                c.count, 1, 0, 0))
+    EXPECT_TRUE(CVekDataCommon::ChangStock(*db_, {.prodID = c.prod,
+                                                  .changeType = "销售出货",
+                                                  .billCode = "XSD1",
+                                                  .changeDate = "2024-03-05",
+                                                  .count = c.count,
+                                                  .price = 1}))
         << c.prod << " " << c.count;
   }
   EXPECT_EQ(0, Count("select count(*) from T_ProdStock"));
@@ -124,11 +141,20 @@ TEST_F(StockLedgerTest, WritesNothingForNoQuantityOrProductsWithoutStock) {
 
 TEST_F(StockLedgerTest, RefusesProductMissingFromTheProductList) {
   ClearLog();
-  EXPECT_FALSE(db_->ChangStock("", "P9", "", "采购进货", "JHD1", "2024-03-05", "备注", "", "", "",
-                               3, 1, 0, 0));
+  EXPECT_FALSE(CVekDataCommon::ChangStock(*db_, {.prodID = "P9",
+                                                 .changeType = "采购进货",
+                                                 .billCode = "JHD1",
+                                                 .changeDate = "2024-03-05",
+                                                 .remark = "备注",
+                                                 .count = 3,
+                                                 .price = 1}));
   // A product with items moves by item, never as a whole.
-  EXPECT_FALSE(
-      db_->ChangStock("", "P2", "", "采购进货", "JHD1", "2024-03-05", "", "", "", "", 3, 1, 0, 0));
+  EXPECT_FALSE(CVekDataCommon::ChangStock(*db_, {.prodID = "P2",
+                                                 .changeType = "采购进货",
+                                                 .billCode = "JHD1",
+                                                 .changeDate = "2024-03-05",
+                                                 .count = 3,
+                                                 .price = 1}));
   EXPECT_EQ(0, Count("select count(*) from T_ProdStock"));
   EXPECT_EQ(1, LogCount("ChangStock(P9,,JHD1,备注) 保存库存变动时，货品不存在！"));
 }
@@ -343,10 +369,11 @@ TEST_F(StockLedgerTest, OldStockCountsEarlierBillsOfTheSameKindOnly) {
       {"仓库A", "2024-03-02", "", 20},
   };
   for (auto& c : cases)
-    EXPECT_DOUBLE_EQ(c.expected, db_->GetOldStock("P1", "", c.warehouse, c.date, c.bill))
+    EXPECT_DOUBLE_EQ(c.expected,
+                     CVekDataCommon::GetOldStock(*db_, "P1", "", c.warehouse, c.date, c.bill))
         << c.warehouse << " " << c.date << " " << c.bill;
-  EXPECT_DOUBLE_EQ(0, db_->GetOldStock("", "", "", "", ""));
-  EXPECT_DOUBLE_EQ(0, db_->GetOldStock("P2", "P2-A", "", "", ""));
+  EXPECT_DOUBLE_EQ(0, CVekDataCommon::GetOldStock(*db_, "", "", "", "", ""));
+  EXPECT_DOUBLE_EQ(0, CVekDataCommon::GetOldStock(*db_, "P2", "P2-A", "", "", ""));
 }
 
 TEST_F(StockLedgerTest, PriceLookUps) {
@@ -354,30 +381,30 @@ TEST_F(StockLedgerTest, PriceLookUps) {
   db_->ExecDML("update T_Prod set CurStock=3 where ProdID='P1'");
   SetClientIni("SYSCONFIG", "PRICEDECIMAL", "3");
   // No purchase yet: the product's prices.
-  EXPECT_DOUBLE_EQ(10, db_->GetLastInPrice("P1", ""));
-  EXPECT_DOUBLE_EQ(15, db_->GetLastInPcPrice("P1", ""));  // 10 * (1 + 0.5)
-  EXPECT_DOUBLE_EQ(25, db_->GetRefInPrice("P2", "P2-A"));
-  EXPECT_DOUBLE_EQ(33, db_->GetRefInPrice("P2", "P2-B")) << "wholesale price wins";
-  EXPECT_DOUBLE_EQ(0, db_->GetRefInPrice("P9", ""));
-  EXPECT_DOUBLE_EQ(0, db_->GetRefInPrice("", ""));
-  EXPECT_DOUBLE_EQ(0, db_->GetLastInPrice("P9", ""));
-  EXPECT_DOUBLE_EQ(3, db_->GetCurStock("P1", ""));
-  EXPECT_DOUBLE_EQ(7, db_->GetCurStock("P2", "P2-B"));
-  EXPECT_DOUBLE_EQ(0, db_->GetCurStock("P1", "P2-B"));
-  EXPECT_DOUBLE_EQ(0, db_->GetCurStock("", ""));
+  EXPECT_DOUBLE_EQ(10, CVekDataCommon::GetLastInPrice(*db_, "P1", ""));
+  EXPECT_DOUBLE_EQ(15, CVekDataCommon::GetLastInPcPrice(*db_, "P1", ""));  // 10 * (1 + 0.5)
+  EXPECT_DOUBLE_EQ(25, CVekDataCommon::GetRefInPrice(*db_, "P2", "P2-A"));
+  EXPECT_DOUBLE_EQ(33, CVekDataCommon::GetRefInPrice(*db_, "P2", "P2-B")) << "wholesale price wins";
+  EXPECT_DOUBLE_EQ(0, CVekDataCommon::GetRefInPrice(*db_, "P9", ""));
+  EXPECT_DOUBLE_EQ(0, CVekDataCommon::GetRefInPrice(*db_, "", ""));
+  EXPECT_DOUBLE_EQ(0, CVekDataCommon::GetLastInPrice(*db_, "P9", ""));
+  EXPECT_DOUBLE_EQ(3, CVekDataCommon::GetCurStock(*db_, "P1", ""));
+  EXPECT_DOUBLE_EQ(7, CVekDataCommon::GetCurStock(*db_, "P2", "P2-B"));
+  EXPECT_DOUBLE_EQ(0, CVekDataCommon::GetCurStock(*db_, "P1", "P2-B"));
+  EXPECT_DOUBLE_EQ(0, CVekDataCommon::GetCurStock(*db_, "", ""));
 
   // Purchases: the highest bill code counts, whatever the order of entry.
   ASSERT_TRUE(Move("", "P1", "", "采购进货", "JHD002", "2024-03-01", 1, 12, "", "", "", 0, 13));
   ASSERT_TRUE(Move("", "P1", "", "采购进货", "JHD001", "2024-03-02", 1, 11, "", "", "", 0, 12));
   ASSERT_TRUE(Move("", "P1", "", "销售退货", "XSD009", "2024-03-02", 1, 99, "", "", "", 0, 99));
-  EXPECT_DOUBLE_EQ(12, db_->GetLastInPrice("P1", ""));
-  EXPECT_DOUBLE_EQ(13, db_->GetLastInPcPrice("P1", ""));
+  EXPECT_DOUBLE_EQ(12, CVekDataCommon::GetLastInPrice(*db_, "P1", ""));
+  EXPECT_DOUBLE_EQ(13, CVekDataCommon::GetLastInPcPrice(*db_, "P1", ""));
 
   db_->ExecDML(
       "insert into T_PurchaseList(ProdCode,ProdItemID,BillDate,TaxRate) values"
       "('P1','','2024-03-01',0.13),('P1','','2024-03-01',0.17),('P1','','2024-02-01',0.3)");
-  EXPECT_DOUBLE_EQ(0.17, db_->GetLastTaxRate("P1", ""));
-  EXPECT_DOUBLE_EQ(0, db_->GetLastTaxRate("P2", "P2-A"));
+  EXPECT_DOUBLE_EQ(0.17, CVekDataCommon::GetLastTaxRate(*db_, "P1", ""));
+  EXPECT_DOUBLE_EQ(0, CVekDataCommon::GetLastTaxRate(*db_, "P2", "P2-A"));
 }
 
 TEST_F(StockLedgerTest, CostPreviewWalksBatchesOnlyWhenAsked) {
@@ -389,22 +416,22 @@ TEST_F(StockLedgerTest, CostPreviewWalksBatchesOnlyWhenAsked) {
   double price = 0, pc = 0;
 
   // Default: the last purchase.
-  ASSERT_TRUE(db_->GetOutCostPrice("P1", "", -3, price, pc));
+  ASSERT_TRUE(CVekDataCommon::GetOutCostPrice(*db_, "P1", "", -3, price, pc));
   EXPECT_DOUBLE_EQ(20, price);
   EXPECT_DOUBLE_EQ(11, pc) << "the last purchase with a batch cost";
 
   SetClientIni("SYSCONFIG", "USELASTPICIPRICE", "0");
-  ASSERT_TRUE(db_->GetOutCostPrice("P1", "", 3, price, pc));
+  ASSERT_TRUE(CVekDataCommon::GetOutCostPrice(*db_, "P1", "", 3, price, pc));
   EXPECT_NEAR((2 * 10 + 1 * 20) / 3.0, price, 1e-9);
   EXPECT_NEAR((2 * 11 + 1 * 15) / 3.0, pc, 1e-9) << "B2 costs the reference price 15";
   EXPECT_EQ(before, DumpDatabase(*db_));
 
-  ASSERT_TRUE(db_->GetOutCostPrice("P2", "P2-A", 3, price, pc));
+  ASSERT_TRUE(CVekDataCommon::GetOutCostPrice(*db_, "P2", "P2-A", 3, price, pc));
   EXPECT_DOUBLE_EQ(20, price);
   EXPECT_DOUBLE_EQ(25, pc);
 
   db_->FailStatementAfter(1);
-  EXPECT_FALSE(db_->GetOutCostPrice("P1", "", 3, price, pc));
+  EXPECT_FALSE(CVekDataCommon::GetOutCostPrice(*db_, "P1", "", 3, price, pc));
   EXPECT_EQ(0, price);
 }
 
@@ -419,8 +446,8 @@ TEST_F(StockLedgerTest, PurchaseCostIsTheMovingAverage) {
       "insert into T_ProdCost(ProdID,ProdItemID,ChangeDate,ChangeType,Price) values"
       "('P2','P2-A','2024-03-01','采购进货',10),('P2','P2-A','2024-03-08','采购进货',99)");
   // Stock 10 before the receipt of 6 at 14: (10*10 + 6*14) / 16.
-  ASSERT_TRUE(
-      db_->UpdateProdCost("2024-03-02", "采购进货", "JHD1", "P2", "P2-A", 6, 14, 1, "进货"));
+  ASSERT_TRUE(CVekDataCommon::UpdateProdCost(*db_, "2024-03-02", "采购进货", "JHD1", "P2", "P2-A",
+                                             6, 14, 1, "进货"));
   CDbQuery q = db_->ExecQuery("select * from T_ProdCost order by ID desc limit 1");
   EXPECT_DOUBLE_EQ(11.5, q.getFloatField("Price"));
   EXPECT_DOUBLE_EQ(14, q.getFloatField("InPrice"));
@@ -433,20 +460,23 @@ TEST_F(StockLedgerTest, PurchaseCostIsTheMovingAverage) {
   EXPECT_DOUBLE_EQ(99, Field("select CostPrice from T_Prod where ProdID='P2'"));
 
   // Without averaging the purchase price is the cost; nothing later: Status 0.
-  ASSERT_TRUE(db_->UpdateProdCost("2024-03-10", "采购进货", "JHD2", "P2", "P2-A", 6, 14, 0, ""));
+  ASSERT_TRUE(CVekDataCommon::UpdateProdCost(*db_, "2024-03-10", "采购进货", "JHD2", "P2", "P2-A",
+                                             6, 14, 0, ""));
   EXPECT_DOUBLE_EQ(14, Field("select Price from T_ProdCost order by ID desc limit 1"));
   EXPECT_EQ(0, Count("select Status from T_ProdCost order by ID desc limit 1"));
   EXPECT_DOUBLE_EQ(14, Field("select CostPrice from T_ProdItem where ProdItemID='P2-A'"));
 }
 
 TEST_F(StockLedgerTest, DirectCostReplacesTheSameDaysRow) {
-  ASSERT_TRUE(db_->UpdateProdCost("2024-03-05", "手动调整", "", "P1", "", 0, 7.5, 1, ""));
-  ASSERT_TRUE(db_->UpdateProdCost("2024-03-05", "手动调整", "", "P1", "", 0, 8.25, 1, ""));
+  ASSERT_TRUE(
+      CVekDataCommon::UpdateProdCost(*db_, "2024-03-05", "手动调整", "", "P1", "", 0, 7.5, 1, ""));
+  ASSERT_TRUE(
+      CVekDataCommon::UpdateProdCost(*db_, "2024-03-05", "手动调整", "", "P1", "", 0, 8.25, 1, ""));
   EXPECT_EQ(1, Count("select count(*) from T_ProdCost where ProdID='P1'"));
   EXPECT_EQ(1, Count("select Status from T_ProdCost where ProdID='P1'"));
   EXPECT_DOUBLE_EQ(8.25, Field("select CostPrice from T_Prod where ProdID='P1'"));
   // An item without history keeps its cost.
-  ASSERT_TRUE(db_->RefreshCostPrice("P2", "P2-A"));
+  ASSERT_TRUE(CVekDataCommon::RefreshCostPrice(*db_, "P2", "P2-A"));
   EXPECT_DOUBLE_EQ(20, Field("select CostPrice from T_ProdItem where ProdItemID='P2-A'"));
 }
 
@@ -457,12 +487,14 @@ TEST_F(StockLedgerTest, ComponentCostChangeRecomputesWhatIsBuiltFromIt) {
       " values('KIT','KIT-1','P1','',2),('KIT','KIT-1','P2','P2-A',3)");
   db_->ExecDML("update T_ProdItem set InPrice=21 where ProdItemID='P2-A'");
 
-  ASSERT_TRUE(db_->UpdateProdCost("2024-03-05", "手动调整", "", "P1", "", 0, 6, 1, ""));
+  ASSERT_TRUE(
+      CVekDataCommon::UpdateProdCost(*db_, "2024-03-05", "手动调整", "", "P1", "", 0, 6, 1, ""));
   EXPECT_DOUBLE_EQ(0, Field("select CostPrice from T_ProdItem where ProdItemID='KIT-1'"))
       << "only with _COMPRODCOST";
 
   SetRuntime("_COMPRODCOST", "1");
-  ASSERT_TRUE(db_->UpdateProdCost("2024-03-05", "手动调整", "", "P1", "", 0, 7, 1, ""));
+  ASSERT_TRUE(
+      CVekDataCommon::UpdateProdCost(*db_, "2024-03-05", "手动调整", "", "P1", "", 0, 7, 1, ""));
   EXPECT_DOUBLE_EQ(2 * 7 + 3 * 20,
                    Field("select CostPrice from T_ProdItem where ProdItemID='KIT-1'"));
   EXPECT_DOUBLE_EQ(2 * 10 + 3 * 21,
@@ -475,7 +507,7 @@ TEST_F(StockLedgerTest, ComponentCostChangeRecomputesWhatIsBuiltFromIt) {
   EXPECT_DOUBLE_EQ(74, q.getFloatField("Price"));
   q.finalize();
   // The kit's own refresh keeps the recomputed cost.
-  ASSERT_TRUE(db_->RefreshCostPrice("KIT", "KIT-1"));
+  ASSERT_TRUE(CVekDataCommon::RefreshCostPrice(*db_, "KIT", "KIT-1"));
   EXPECT_DOUBLE_EQ(74, Field("select CostPrice from T_ProdItem where ProdItemID='KIT-1'"));
 }
 
@@ -488,13 +520,13 @@ TEST_F(StockLedgerTest, MultiUnitPricesFollowTheBasePrice) {
     const char* column;
   } cases[] = {{"零售价", "SalePrice"}, {"批发价", "WholeSalePrice"}, {"进货价", "InPrice"}};
   for (auto& c : cases) {
-    ASSERT_TRUE(db_->UpdateMultiUnitPrice(c.kind, 1.5, "P1"));
+    ASSERT_TRUE(CVekDataCommon::UpdateMultiUnitPrice(*db_, c.kind, 1.5, "P1"));
     const std::string sql = std::string("select ") + c.column + " from T_MultiUnit where UnitID=?";
     EXPECT_DOUBLE_EQ(18, Field(sql + " AND ProdID='P1'", {"箱"})) << c.kind;
     EXPECT_DOUBLE_EQ(9, Field(sql + " AND ProdID='P1'", {"包"})) << c.kind;
     EXPECT_DOUBLE_EQ(0, Field(sql + " AND ProdID='P2'", {"箱"})) << c.kind;
   }
-  EXPECT_FALSE(db_->UpdateMultiUnitPrice("会员价", 1, "P1"));
+  EXPECT_FALSE(CVekDataCommon::UpdateMultiUnitPrice(*db_, "会员价", 1, "P1"));
 }
 
 TEST_F(StockLedgerTest, RecountRebuildsCurrentStockFromTheLedger) {
@@ -505,13 +537,13 @@ TEST_F(StockLedgerTest, RecountRebuildsCurrentStockFromTheLedger) {
       "('P1','',4,''),('S1','',9,'')");
   db_->ExecDML("update T_Prod set CurStock=100");
   db_->ExecDML("update T_ProdItem set CurStock=100");
-  ASSERT_TRUE(db_->RecountStock({"P1", "P2", "S1", "P2"}, {"P2-A"}, 16));
+  ASSERT_TRUE(CVekDataCommon::RecountStock(*db_, {"P1", "P2", "S1", "P2"}, {"P2-A"}, 16));
   EXPECT_DOUBLE_EQ(3.5, Field("select CurStock from T_ProdItem where ProdItemID='P2-A'"));
   EXPECT_DOUBLE_EQ(100, Field("select CurStock from T_ProdItem where ProdItemID='P2-B'"));
   EXPECT_DOUBLE_EQ(5.5, Field("select CurStock from T_Prod where ProdID='P2'"));
   EXPECT_DOUBLE_EQ(4, Field("select CurStock from T_Prod where ProdID='P1'"));
   EXPECT_DOUBLE_EQ(100, Field("select CurStock from T_Prod where ProdID='S1'")) << "flag 16";
-  ASSERT_TRUE(db_->RecountStock({"S1"}, {}, 0));
+  ASSERT_TRUE(CVekDataCommon::RecountStock(*db_, {"S1"}, {}, 0));
   EXPECT_DOUBLE_EQ(9, Field("select CurStock from T_Prod where ProdID='S1'"));
 
   // Keys travel to SQLite as one JSON list: quotes, backslashes, control characters and
@@ -520,7 +552,7 @@ TEST_F(StockLedgerTest, RecountRebuildsCurrentStockFromTheLedger) {
   AddProduct(odd, {oddItem}, 0, 1, 0, 0);
   db_->ExecDML("insert into T_ProdStock(ProdID,ProdItemID,Count,Warehouse) values(?,?,7,'')",
                {odd, oddItem});
-  ASSERT_TRUE(db_->RecountStock({odd}, {oddItem}, 0));
+  ASSERT_TRUE(CVekDataCommon::RecountStock(*db_, {odd}, {oddItem}, 0));
   EXPECT_DOUBLE_EQ(7, Field("select CurStock from T_ProdItem where ProdItemID=?", {oddItem}));
   EXPECT_DOUBLE_EQ(7, Field("select CurStock from T_Prod where ProdID=?", {odd}));
 }
@@ -533,7 +565,7 @@ TEST_F(StockLedgerTest, ItemFactsAgreeWithTheProductList) {
   std::vector<std::pair<std::string, std::string>> keys = {
       {"P1", ""}, {"P2", "P2-A"}, {"P2", "P2-B"}, {"P2", ""}, {"P9", ""}, {"P1", "X"}, {"PK", ""}};
   for (const auto& [prod, item] : keys) {
-    const StockItemFacts f = db_->GetStockItemFacts(prod, item);
+    const CVekDataCommon::StockItemFacts f = CVekDataCommon::GetStockItemFacts(*db_, prod, item);
     CDbQuery q = db_->ExecQuery(
         "select TypeFlag,ifnull(ProdTypeName,''),CostPrice from V_PRODLISTEX where ProdID=? AND "
         "ProdItemID=?",
@@ -544,7 +576,7 @@ TEST_F(StockLedgerTest, ItemFactsAgreeWithTheProductList) {
     EXPECT_EQ(q.getStringField(1), f.typeName) << prod << "/" << item;
     EXPECT_DOUBLE_EQ(q.getFloatField(2), f.costPrice) << prod << "/" << item;
   }
-  EXPECT_EQ("套餐", db_->GetStockItemFacts("PK", "").typeName);
+  EXPECT_EQ("套餐", CVekDataCommon::GetStockItemFacts(*db_, "PK", "").typeName);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -656,11 +688,11 @@ TEST_P(StockLedgerRandomTest, StockIsTheLedgerSumAndBatchesNeverGoNegative) {
       const double sum =
           Field("select ifnull(sum(Count),0) from T_ProdStock where ProdID=? AND ProdItemID=?",
                 {i.prod, i.item});
-      EXPECT_NEAR(sum, db_->GetCurStock(i.prod, i.item), 1e-6) << i.prod << i.item;
+      EXPECT_NEAR(sum, CVekDataCommon::GetCurStock(*db_, i.prod, i.item), 1e-6) << i.prod << i.item;
     }
     for (const char* p : {"P1", "P2"})
       EXPECT_NEAR(Field("select ifnull(sum(Count),0) from T_ProdStock where ProdID=?", {p}),
-                  db_->GetCurStock(p, ""), 1e-6)
+                  CVekDataCommon::GetCurStock(*db_, p, ""), 1e-6)
           << p;
   }
 
@@ -681,9 +713,9 @@ TEST_P(StockLedgerRandomTest, StockIsTheLedgerSumAndBatchesNeverGoNegative) {
     kept[q.getStringField(0)] = q.getFloatField(1);
   db_->ExecDML("update T_ProdItem set CurStock=-1");
   db_->ExecDML("update T_Prod set CurStock=-1");
-  ASSERT_TRUE(db_->RecountStock({"P1", "P2"}, {"P2-A", "P2-B"}, 0));
+  ASSERT_TRUE(CVekDataCommon::RecountStock(*db_, {"P1", "P2"}, {"P2-A", "P2-B"}, 0));
   for (const auto& [item, stock] : kept)
-    EXPECT_NEAR(stock, db_->GetCurStock("P2", item), 1e-6) << item;
+    EXPECT_NEAR(stock, CVekDataCommon::GetCurStock(*db_, "P2", item), 1e-6) << item;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StockLedgerRandomTest, ::testing::Values(false, true),
@@ -702,8 +734,15 @@ TEST_F(StockLedgerTest, FaultAtAnyStatementLeavesTheDatabaseAsItWas) {
   ASSERT_TRUE(Move("B2", "P2", "P2-A", "采购进货", "JHD2", "2024-03-01", 2, 12));
   ASSERT_TRUE(Move("B3", "P2", "P2-A", "采购进货", "JHD3", "2024-03-02", 5, 14));
   auto issue = [&] {
-    return db_->ChangStock("OUT", "P2", "P2-A", "调拨出库", "DBD1", "2024-03-03", "", "仓库A", "R1",
-                           "", -5, 0, 0, 0);
+    return CVekDataCommon::ChangStock(*db_, {.fileKey = "OUT",
+                                             .prodID = "P2",
+                                             .prodItemID = "P2-A",
+                                             .changeType = "调拨出库",
+                                             .billCode = "DBD1",
+                                             .changeDate = "2024-03-03",
+                                             .warehouse = "仓库A",
+                                             .relFileKey = "R1",
+                                             .count = -5});
   };
   const std::string before = DumpDatabase(*db_);
   std::string clean;
@@ -769,14 +808,17 @@ TEST_F(StockLedgerTest, LookUpsAreServedByIndexes) {
   ASSERT_TRUE(Move("T1", "P1", "", "销售退货", "XSD2", "2024-03-02", 1, 10));
   SetClientIni("SYSCONFIG", "USELASTPICIPRICE", "0");
   double a = 0, b = 0;
-  ASSERT_TRUE(db_->GetOutCostPrice("P2", "P2-A", 2, a, b));
-  ASSERT_TRUE(db_->GetOutCostPrice("P1", "", 2, a, b));
-  ASSERT_TRUE(db_->UpdateProdCost("2024-03-02", "采购进货", "JHD1", "P2", "P2-A", 5, 10, 1, ""));
-  ASSERT_TRUE(db_->UpdateProdCost("2024-03-02", "采购进货", "JHD1", "P1", "", 5, 10, 1, ""));
-  ASSERT_TRUE(db_->UpdateProdCost("2024-03-02", "手动调整", "", "P2", "P2-A", 0, 10, 1, ""));
-  ASSERT_TRUE(db_->UpdateMultiUnitPrice("零售价", 3, "P1"));
-  ASSERT_TRUE(db_->RecountStock({"P2"}, {"P2-A"}, 16));
-  db_->GetLastTaxRate("P2", "P2-A");
+  ASSERT_TRUE(CVekDataCommon::GetOutCostPrice(*db_, "P2", "P2-A", 2, a, b));
+  ASSERT_TRUE(CVekDataCommon::GetOutCostPrice(*db_, "P1", "", 2, a, b));
+  ASSERT_TRUE(CVekDataCommon::UpdateProdCost(*db_, "2024-03-02", "采购进货", "JHD1", "P2", "P2-A",
+                                             5, 10, 1, ""));
+  ASSERT_TRUE(CVekDataCommon::UpdateProdCost(*db_, "2024-03-02", "采购进货", "JHD1", "P1", "", 5,
+                                             10, 1, ""));
+  ASSERT_TRUE(CVekDataCommon::UpdateProdCost(*db_, "2024-03-02", "手动调整", "", "P2", "P2-A", 0,
+                                             10, 1, ""));
+  ASSERT_TRUE(CVekDataCommon::UpdateMultiUnitPrice(*db_, "零售价", 3, "P1"));
+  ASSERT_TRUE(CVekDataCommon::RecountStock(*db_, {"P2"}, {"P2-A"}, 16));
+  CVekDataCommon::GetLastTaxRate(*db_, "P2", "P2-A");
   sqlite3_trace_v2(db_->Db().getHandle(), 0, nullptr, nullptr);
 
   int checked = 0, oldStockPlans = 0;

@@ -2,10 +2,10 @@
 
 #include <QLineEdit>
 #include <QPointer>
-
 #include <filesystem>
 #include <memory>
 
+#include "data/settings.h"
 #include "plugin/frame/frame_test_support.h"
 #include "plugin/frame/func_table.h"
 #include "plugin/frame/placeholder_dlg.h"
@@ -68,13 +68,14 @@ class FrameDispatch : public VekTestHome {
 };
 
 TEST_F(FrameDispatch, TableHasEveryCodeInOrder) {
-  const char* expected[] = {"", "FKHGL01", "FKHGLXZ01", "FKHGLXZ02", "FKHGLLB01", "FKFFDX01",
-                            "FKHXSD03", "FKHXSD02", "FKHXSL01", "FDXD01", "FKHDD01", "FKHDDLB01",
-                            "FKKJL", "FHFJL", "FFWXM", "FFWJL", "FKHYY", "FKHBJ01", "FKHBJLB01",
-                            "FKHBJ02", "FKHBJLB02", "FYSK01", "FHYK01", "FHYKKJL", "FHYXFJL",
-                            "FHYKK", "FKHGTGL", "FFXGL"};
+  const char* expected[] = {
+      "",         "FKHGL01",  "FKHGLXZ01", "FKHGLXZ02", "FKHGLLB01", "FKFFDX01", "FKHXSD03",
+      "FKHXSD02", "FKHXSL01", "FDXD01",    "FKHDD01",   "FKHDDLB01", "FKKJL",    "FHFJL",
+      "FFWXM",    "FFWJL",    "FKHYY",     "FKHBJ01",   "FKHBJLB01", "FKHBJ02",  "FKHBJLB02",
+      "FYSK01",   "FHYK01",   "FHYKKJL",   "FHYXFJL",   "FHYKK",     "FKHGTGL",  "FFXGL"};
   ASSERT_EQ(FuncTable().size(), std::size(expected));
-  for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(FuncTable()[i].code, std::string(expected[i]));
+  for (size_t i = 0; i < std::size(expected); ++i)
+    EXPECT_EQ(FuncTable()[i].code, std::string(expected[i]));
   EXPECT_EQ(FindFuncRow("FKHBJ02")->mode, 2);
   EXPECT_EQ(FindFuncRow("FKHBJLB01")->mode, 1);
   EXPECT_EQ(FindFuncRow("FHYKK")->resourceId, 2089);
@@ -164,9 +165,9 @@ TEST_F(FrameDispatch, PosFollowsEditionAndSetting) {
     const char* cls;
     int resource;
   } cases[] = {
-      {"", nullptr, "CSaleTouchScPosBill", 2095},   {"PLM", nullptr, "CSaleTouchScPosBill", 2095},
-      {"QAZ", nullptr, "CSalePosBill", 2040},       {"QAZ", "1", "CSaleTouchScPosBill", 2095},
-      {"PLM", "0", "CSalePosBill", 2040},           {"PLM", "yes", "CSalePosBill", 2040},
+      {"", nullptr, "CSaleTouchScPosBill", 2095}, {"PLM", nullptr, "CSaleTouchScPosBill", 2095},
+      {"QAZ", nullptr, "CSalePosBill", 2040},     {"QAZ", "1", "CSaleTouchScPosBill", 2095},
+      {"PLM", "0", "CSalePosBill", 2040},         {"PLM", "yes", "CSalePosBill", 2040},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(std::string(c.edition) + "/" + (c.setting ? c.setting : "absent"));
@@ -208,8 +209,9 @@ TEST_F(FrameDispatch, MissingHostWindowShowsTheBoxAndGivesNull) {
   orphan.m_hPluginMainWnd = nullptr;
   EXPECT_EQ(LoadPluginItem(&orphan, "FKHGL01"), nullptr);
   EXPECT_EQ(LoadPluginItem(nullptr, "FKHGL01"), nullptr);
-  EXPECT_EQ(ui.Texts("box"), (std::vector<std::string>{"LoadPluginItem Error ,PluginMainWnd is NULL",
-                                                        "LoadPluginItem Error ,PluginMainWnd is NULL"}));
+  EXPECT_EQ(ui.Texts("box"),
+            (std::vector<std::string>{"LoadPluginItem Error ,PluginMainWnd is NULL",
+                                      "LoadPluginItem Error ,PluginMainWnd is NULL"}));
 }
 
 TEST_F(FrameDispatch, RegisteredClassReceivesCommandsAndKeysFirst) {
@@ -247,7 +249,7 @@ TEST_F(FrameDispatch, StartUpOpensTheLocalClientsDatabaseAndSurvivesAMissingPayL
 
   SetRuntime("_ISLOCCLIENT", "0");
   CDBAdapter::GetInstance()->Open(home_ + "/VekDB.db");
-  ASSERT_EQ(CDBAdapter::GetInstance()->SetSysSetting("WXPAY", "1"), 1);
+  ASSERT_EQ(CVekDataCommon::SetSysSetting(*CDBAdapter::GetInstance(), "WXPAY", "1"), 1);
   CDBAdapter::ReleaseInstance();
   ClearLog();
   app.InitInstance();

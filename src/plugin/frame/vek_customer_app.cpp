@@ -1,12 +1,12 @@
 #include "plugin/frame/vek_customer_app.h"
 
 #include <QWidget>
-
 #include <filesystem>
 #include <memory>
 
 #include "data/db_adapter.h"
 #include "data/print_db_adapter.h"
+#include "data/settings.h"
 #include "plugin/frame/func_table.h"
 #include "plugin/frame/plugin_dlg.h"
 #include "sync/change_files.h"
@@ -36,7 +36,7 @@ void CVekCustomerApp::EnsureStarted() {
 bool CVekCustomerApp::InitInstance() {
   started_ = true;
   std::string folder = CUtil::GetMemoryValue("_ISLOCCLIENT") == "1" ? CUtil::GetCurrentPathHost()
-                                                                      : CUtil::GetCurrentPath();
+                                                                    : CUtil::GetCurrentPath();
   CDBAdapter* db = CDBAdapter::GetInstance();
   db->Open(folder + "/VekDB.db");
   CPrintDBAdapter::GetInstance()->Open(CUtil::GetCurrentPath() + "/PrintDB.db");
@@ -48,7 +48,7 @@ bool CVekCustomerApp::InitInstance() {
 
   std::string wxpay;
   try {
-    wxpay = db->GetSysSetting("WXPAY", "");
+    wxpay = CVekDataCommon::GetSysSetting(*db, "WXPAY", "");
   } catch (const std::exception& e) {
     // A database without its schema must not stop the module from loading.
     CSuperLog::WriteLog(std::string("CVekCustomerApp::InitInstance:Error +") + e.what(), 1, true);
@@ -57,7 +57,8 @@ bool CVekCustomerApp::InitInstance() {
     std::error_code ec;
     std::string path = (std::filesystem::current_path(ec) / PayLibraryName()).string();
     payLib_ = LoadLibrary(path);
-    if (!payLib_) CSuperLog::WriteLog("LoadLibrary Error:" + LibraryError(), 1, true);  // names the file
+    if (!payLib_)
+      CSuperLog::WriteLog("LoadLibrary Error:" + LibraryError(), 1, true);  // names the file
   }
   return true;
 }

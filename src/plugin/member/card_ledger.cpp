@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "data/db_adapter.h"
+#include "data/db_read.h"
+#include "data/settings.h"
 #include "member/online_card.h"
 #include "receivables/receipt_delete.h"
 #include "sync/change_files.h"
@@ -26,51 +28,8 @@ namespace {
 constexpr int kMoneyKinds = kStoredValueCard | kPackageCard | kFinanceCard;
 constexpr const char* kOpenEnd = "2100-01-01";
 
-CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
-
 void LogError(const char* op, const std::exception& e) {
   CSuperLog::WriteLog(std::string("CVekDataCommon::") + op + ":Error +" + e.what(), 1, true);
-}
-
-// Reads that throw on a failed statement, so no write goes on from a read that did not run
-// (the adapter's scalar reads would give "" or 0 instead).
-std::string ReadText(const std::string& sql, const DbParams& params) {
-  CDbQuery q = Db().ExecQuery(sql, params);
-  return q.eof() ? std::string() : CUtil::Trim(q.getStringField(0));
-}
-double ReadNum(const std::string& sql, const DbParams& params) {
-  CDbQuery q = Db().ExecQuery(sql, params);
-  return q.eof() ? 0.0 : q.getFloatField(0);
-}
-int64_t ReadInt(const std::string& sql, const DbParams& params) {
-  CDbQuery q = Db().ExecQuery(sql, params);
-  return q.eof() ? 0 : q.getInt64Field(q.fieldName(0));
-}
-
-// One column of a row, read into a variable by the variable's type; an optional number stays
-// empty for NULL.
-using RowField = std::variant<std::string*, int*, double*, std::optional<double>*>;
-
-// Reads the first row of a statement that must find one into fields, column by column
-// (throws `missing` when there is no row). The statement is closed again on return.
-void ReadRow(const std::string& sql, const DbParams& params, const std::string& missing,
-             std::initializer_list<RowField> fields) {
-  CDbQuery q = Db().ExecQuery(sql, params);
-  if (q.eof()) throw std::runtime_error(missing);
-  int col = 0;
-  for (const RowField& field : fields) {
-    if (auto* text = std::get_if<std::string*>(&field)) {
-      **text = q.getStringField(col);
-    } else if (auto* whole = std::get_if<int*>(&field)) {
-      **whole = q.getIntField(col);
-    } else if (auto* num = std::get_if<double*>(&field)) {
-      **num = q.getFloatField(col);
-    } else {
-      std::optional<double>& maybe = *std::get<std::optional<double>*>(field);
-      maybe = q.fieldIsNull(col) ? std::nullopt : std::optional<double>(q.getFloatField(col));
-    }
-    ++col;
-  }
 }
 
 std::string Member(const Json::Value& extra, const char* key) {
@@ -214,10 +173,10 @@ void MoveCard(const std::string& cardID, const std::string& cardNo, Kind kind, i
         break;
       }
       // The days the card still had when it was disabled (the latest live disable).
-      const int days = static_cast<int>(
-          ReadNum("select AddAmount from T_VipCardOptList where CardID = ? And OptType in(6) And "
-                  "IsDelete=0 order by ID desc",
-                  {cardID}));
+      const int days = static_cast<int>(ReadDouble(
+          "select AddAmount from T_VipCardOptList where CardID = ? And OptType in(6) And "
+          "IsDelete=0 order by ID desc",
+          {cardID}));
       db.ExecDML("Update T_VipCard set EndDate=?,Status=1,UpdateDate='' where CardID=?",
                  {AddDaysToToday(days), cardID});
       break;
@@ -1018,7 +977,8 @@ bool SaveFinanceCardDeposits(const std::string& cardID, const std::string& ruleC
   try {
     CDBAdapter& db = Db();
     Json::Value rules;
-    if (!CJsonHelper::ParseJsonData(db.GetSysSetting("chuzhicardInfo", ""), rules) ||
+    if (!CJsonHelper::ParseJsonData(CVekDataCommon::GetSysSetting(db, "chuzhicardInfo", ""),
+                                    rules) ||
         !rules.isArray())
       throw std::runtime_error("no deposit rules");
     const Json::Value* rule = nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "customer/customer_records_test_support.h"
+#include "data/settings.h"
 #include "member/card_ledger.h"
 #include "member/member_points.h"
 #include "suite-server/suite_server.h"
@@ -106,8 +107,8 @@ TEST_F(LedgerOnline, UpgradeNoticeIsSentAfterTheCommit) {
   SetClientIni("SYSCONFIG", "SMSSERVERURL", server_.BaseUrl());
   SetClientIni("SYSCONFIG", "SMSSIGN", "本店");
   Exec("update T_Customer set VipTypeName='普通客户',Tel='13912345678' where CustCode='C1'");
-  db_->SetSysSetting(
-      "shengjiInfo",
+  CVekDataCommon::SetSysSetting(
+      *db_, "shengjiInfo",
       R"([{"fromCustomerType":"普通客户","toCustomerType":"金卡会员","money":"100"}])");
   {
     DbTransaction tx(*db_);

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "customer/customer_records_test_support.h"
+#include "data/settings.h"
 #include "member/card_password.h"
 #include "vekcommon/util.h"
 
@@ -454,8 +455,9 @@ TEST_F(Ledger, CardPasswordNeverReachesTheLog) {
 }
 
 TEST_F(Ledger, FinanceDepositsFollowTheMonthlySchedule) {
-  db_->SetSysSetting("chuzhicardInfo",
-                     R"([{"cardType":"理财一年","money":"1200","youxiaoqi":"3","zengsong":"30"}])");
+  CVekDataCommon::SetSysSetting(
+      *db_, "chuzhicardInfo",
+      R"([{"cardType":"理财一年","money":"1200","youxiaoqi":"3","zengsong":"30"}])");
   const std::string card = Issue("L1", kFinanceCard, 1200, 0, "2100-01-01");
   ASSERT_TRUE(SaveFinanceCardDeposits(card, "理财一年"));
   std::vector<std::string> rows;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "data/db_read.h"
+#include "data/settings.h"
 #include "sync/change_files.h"
 #include "sync/mob_files.h"
 #include "vekcommon/http_helper.h"
@@ -21,15 +23,8 @@ namespace {
 
 constexpr const char* kWalkIn = "默认客户";
 
-CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
-
 void LogError(const char* op, const std::exception& e) {
   CSuperLog::WriteLog(std::string("CCustomerBLL::") + op + ":Error +" + e.what(), 1, true);
-}
-
-std::string ReadText(const std::string& sql, const DbParams& params) {
-  CDbQuery q = Db().ExecQuery(sql, params);
-  return q.eof() ? std::string() : CUtil::Trim(q.getStringField(0));
 }
 
 std::string Fmt(const char* format, double v) {
@@ -82,8 +77,8 @@ void QueueSms(const std::string& number, const std::string& text) {
 std::string Signature() { return CUtil::GetVekClientINIVal("SYSCONFIG", "SMSSIGN", ""); }
 
 Json::Value Setting(const std::string& key, bool clientFile) {
-  const std::string text =
-      clientFile ? CUtil::GetVekClientINIVal("SYSCONFIG", key, "") : Db().GetSysSetting(key, "");
+  const std::string text = clientFile ? CUtil::GetVekClientINIVal("SYSCONFIG", key, "")
+                                      : CVekDataCommon::GetSysSetting(Db(), key, "");
   Json::Value v;
   if (text.empty() || !CJsonHelper::ParseJsonData(text, v)) return Json::Value();
   return v;
@@ -175,7 +170,7 @@ double AdvancedScore(int scoreType, double money, const std::string& custCode,
 
 double ComputeScore(int scoreType, double money, const std::string& custCode,
                     const std::string& cardNo) {
-  if (Db().GetSysSetting("USEADVSCORESET", "0") == "1")
+  if (CVekDataCommon::GetSysSetting(Db(), "USEADVSCORESET", "0") == "1")
     return AdvancedScore(scoreType, money, custCode, cardNo);
   return Whole(money / AmountPerPoint());
 }
@@ -434,10 +429,10 @@ bool CheckVipUpgrade(const std::string& custCode, const std::string& billCode, d
           "Update T_VipCard set CardName=(select VipTypeName from T_Customer where "
           "T_Customer.CustCode = T_VipCard.CardNo) where CardNo=CustCode And CustCode=?",
           {custCode});
-      db.AddLog("会员升级", "CheckVipUpgrade", "会员升级",
-                "客户【" + name + "】单据【" + billCode + "】消费满足条件【" + Fmt("%.02lf", need) +
-                    "】,从" + from + "升级为" + to + "!",
-                "", 0);
+      CVekDataCommon::AddLog(db, "会员升级", "CheckVipUpgrade", "会员升级",
+                             "客户【" + name + "】单据【" + billCode + "】消费满足条件【" +
+                                 Fmt("%.02lf", need) + "】,从" + from + "升级为" + to + "!",
+                             "", 0);
       QueueSms(MobileOf(custCode), "亲爱的【" + name + "】恭喜你从【" + from + "】升级为【" + to +
                                        "】【" + Signature() + "】");
       if (upgraded) *upgraded = true;
@@ -520,8 +515,9 @@ bool AddReferralRebate(const std::string& custCode, const std::string& billCode,
                                            Fmt("%.0lf", points) + "】【" + Signature() + "】");
         }
       } else if (levelListed || level == 1) {
-        db.AddLog("会员返利", "AddReferralRebate", "会员返利",
-                  "【" + billCode + "】客户【" + refName + "】不满足条件，不能返利!", "", 0);
+        CVekDataCommon::AddLog(db, "会员返利", "AddReferralRebate", "会员返利",
+                               "【" + billCode + "】客户【" + refName + "】不满足条件，不能返利!",
+                               "", 0);
       }
       referrer = parentOfReferrer;
     }

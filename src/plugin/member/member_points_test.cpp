@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "customer/customer_records_test_support.h"
+#include "data/settings.h"
 #include "vekcommon/util.h"
 
 using namespace CCustomerBLL;
@@ -112,9 +113,10 @@ TEST_F(Points, RefreshRebuildsPaymentsAndKeepsHandEntries) {
 
 TEST_F(Points, RechargeBonusTakesTheHighestStepReached) {
   EXPECT_EQ("0.00", GetRechargeBonus(1000));
-  db_->SetSysSetting("chongzhizengsongInfo",
-                     R"([{"chongzhi":"500","zengsong":"80"},{"chongzhi":100,"zengsong":10},)"
-                     R"({"chongzhi":"500","zengsong":"60"}])");
+  CVekDataCommon::SetSysSetting(
+      *db_, "chongzhizengsongInfo",
+      R"([{"chongzhi":"500","zengsong":"80"},{"chongzhi":100,"zengsong":10},)"
+      R"({"chongzhi":"500","zengsong":"60"}])");
   struct {
     double amount;
     const char* bonus;
@@ -125,10 +127,11 @@ TEST_F(Points, RechargeBonusTakesTheHighestStepReached) {
 TEST_F(Points, UpgradeMovesTheMemberAndItsDefaultCard) {
   Exec("insert into T_VipLevelSet(LevelName,LevelType) values('金卡会员',1)");
   Exec("insert into T_VipCard(CardID,CardNo,CustCode,CardName) values('D1','C1','C1','普通客户')");
-  db_->SetSysSetting("shengjiInfo",
-                     R"([{"fromCustomerType":"普通客户","toCustomerType":"金卡会员","type":"1",)"
-                     R"("money":"1000"},{"fromCustomerType":"金卡会员","toCustomerType":"钻石",)"
-                     R"("type":"2","money":"1500"}])");
+  CVekDataCommon::SetSysSetting(
+      *db_, "shengjiInfo",
+      R"([{"fromCustomerType":"普通客户","toCustomerType":"金卡会员","type":"1",)"
+      R"("money":"1000"},{"fromCustomerType":"金卡会员","toCustomerType":"钻石",)"
+      R"("type":"2","money":"1500"}])");
   bool up = true;
   ASSERT_TRUE(CheckVipUpgrade("C1", "XSD1", 999.99, &up));
   EXPECT_FALSE(up);
@@ -152,9 +155,10 @@ TEST_F(Points, ReferrersEarnRebatesByLevel) {
   Exec("update T_Customer set ParentCode='C2' where CustCode='C1'");
   Exec("update T_Customer set ParentCode='C3' where CustCode='C2'");
   Exec("update T_Customer set VipTypeName='银卡' where CustCode='C3'");
-  db_->SetSysSetting("fanliInfo",
-                     R"({"items":[{"customerType":"普通客户","fanli":"10","chongzhifl":"5",)"
-                     R"("jibie":"1"},{"customerType":"金卡","fanli":"2","jibie":"2"}]})");
+  CVekDataCommon::SetSysSetting(
+      *db_, "fanliInfo",
+      R"({"items":[{"customerType":"普通客户","fanli":"10","chongzhifl":"5",)"
+      R"("jibie":"1"},{"customerType":"金卡","fanli":"2","jibie":"2"}]})");
   ASSERT_TRUE(AddReferralRebate("C1", "XSD1", 200, "", false));
   EXPECT_EQ("乙|20.0|甲消费200.00元，返利系数[10%],积分返利20.00！",
             Row("select CompanyName,Score,Remark from T_VipMemberScore where ScoreType=6"));
@@ -168,7 +172,7 @@ TEST_F(Points, ReferrersEarnRebatesByLevel) {
 }
 
 TEST_F(Points, AdvancedRulesCombineTheirFactors) {
-  db_->SetSysSetting("USEADVSCORESET", "1");
+  CVekDataCommon::SetSysSetting(*db_, "USEADVSCORESET", "1");
   SetClientIni("SYSCONFIG", "MOBSCORESET",
                R"({"baseJf":"1","moneyTojf":"10","huiyuanJf":{"customerType":"普通客户",)"
                R"("ruleType":"1","ruleValue":"2"},"shengri":"3","vipDay":"每周六"})");
@@ -177,7 +181,7 @@ TEST_F(Points, AdvancedRulesCombineTheirFactors) {
   EXPECT_EQ(60, ComputeScore(kScoreSale, 100, "C1", ""));  // and x 3 on the birthday
   VekClock::SetFixed("2024-03-09 10:00:00");               // a Saturday
   EXPECT_EQ(40, ComputeScore(kScoreSale, 100, "C1", ""));
-  db_->SetSysSetting("chongzhiJf", R"({"ruleType":"2","ruleValue":"5"})");
+  CVekDataCommon::SetSysSetting(*db_, "chongzhiJf", R"({"ruleType":"2","ruleValue":"5"})");
   EXPECT_EQ(25, ComputeScore(kScoreRecharge, 500, "C1", ""));
 }
 

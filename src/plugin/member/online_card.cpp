@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/db_adapter.h"
+#include "data/db_read.h"
 #include "data/suite_secret.h"
 #include "member/vip_card_issue.h"
 #include "vekcommon/aes_helper.h"
@@ -55,8 +56,6 @@ const char kNotActivated[] = "该卡还没有激活，请联系管理员激活�
 const char kSaveFailed[] = "保存会员卡信息失败！";
 const char kBalanceFailed[] = "从服务器读卡余额失败！";
 
-CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
-
 void Log(const std::string& text) { CSuperLog::WriteLog(text, 1, true); }
 
 void LogError(const char* op, const std::string& what) {
@@ -79,18 +78,6 @@ std::string Cut(const std::string& text, size_t max) {
   size_t n = max;
   while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;  // whole chars
   return text.substr(0, n);
-}
-
-// Reads that throw on a failed statement, so a write never goes on from a look-up that did
-// not run.
-std::string ReadText(const std::string& sql, const DbParams& params) {
-  CDbQuery q = Db().ExecQuery(sql, params);
-  return q.eof() ? std::string() : CUtil::Trim(q.getStringField(0));
-}
-
-int64_t ReadInt(const std::string& sql, const DbParams& params) {
-  CDbQuery q = Db().ExecQuery(sql, params);
-  return q.eof() ? 0 : q.getInt64Field(q.fieldName(0));
 }
 
 // Runs work in a transaction of its own, or inside the caller's when one is open.
@@ -473,11 +460,28 @@ void WriteOpts(const std::vector<DlOpt>& opts, const CardOwner& card, bool repla
         "OptDate,ShopName,AddAmount,FreeAmount,StartDate,EndDate,BillAmount,Discount,GetAmount,"
         "UserID,UserName,Remark,IsDelete,IsTongji,CreateDate,UpdateDate)values("
         "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-        {o.optID, o.custCode.empty() ? card.custCode : o.custCode,
-         o.custName.empty() ? card.custName : o.custName, card.cardID, card.cardNo,
-         card.cardType, o.optType, o.optDate, o.shopName, LineNum(o.add), LineNum(o.free),
-         o.startDate, o.endDate, LineNum(o.billAmount), LineNum(o.discount),
-         LineNum(o.getAmount), o.userID, o.userName, o.remark, o.isDelete, o.isTongji, now,
+        {o.optID,
+         o.custCode.empty() ? card.custCode : o.custCode,
+         o.custName.empty() ? card.custName : o.custName,
+         card.cardID,
+         card.cardNo,
+         card.cardType,
+         o.optType,
+         o.optDate,
+         o.shopName,
+         LineNum(o.add),
+         LineNum(o.free),
+         o.startDate,
+         o.endDate,
+         LineNum(o.billAmount),
+         LineNum(o.discount),
+         LineNum(o.getAmount),
+         o.userID,
+         o.userName,
+         o.remark,
+         o.isDelete,
+         o.isTongji,
+         now,
          now});
   }
 }
@@ -498,10 +502,27 @@ void WriteCard(const DlCard& c) {
       "ShopName,InitPassWord,PassWord,DiscountRate,AddAmount,FreeAmount,UsedAmount,LeaveAmount,"
       "StartDate,EndDate,Remark,UserID,UserName,Status,CreateDate,UpdateDate)values("
       "?,?,?,?,?,?,?,?,?,'',?,?,?,?,?,?,?,?,'',?,?,?,?)",
-      {c.cardID, c.custCode, c.custName, c.cardNo, cardNameID, c.cardName, c.cardType,
-       c.shopName, c.mobNumb, LineNum(c.discountRate), LineNum(t.add), LineNum(t.free),
-       LineNum(t.used), LineNum(t.Leave()), c.startDate, c.endDate, c.remark, c.optUser,
-       c.status, now, now});
+      {c.cardID,
+       c.custCode,
+       c.custName,
+       c.cardNo,
+       cardNameID,
+       c.cardName,
+       c.cardType,
+       c.shopName,
+       c.mobNumb,
+       LineNum(c.discountRate),
+       LineNum(t.add),
+       LineNum(t.free),
+       LineNum(t.used),
+       LineNum(t.Leave()),
+       c.startDate,
+       c.endDate,
+       c.remark,
+       c.optUser,
+       c.status,
+       now,
+       now});
   if (ReadInt("select count(1) from T_Customer where CustCode=?", {c.custCode}) == 0) {
     db.ExecDML(
         "Insert into T_Customer(CustType,CustCode,CustName,SearchCode,Tel,VipCard,Remark) "
@@ -603,7 +624,8 @@ OnlineCardResult QueryOnlineCard(const std::string& cardNo, std::string& msg) {
 OnlineCardResult ActivateOnlineCard(const std::string& cardNo, std::string& msg) {
   const OnlineCardResult r = QueryOnlineCard(cardNo, msg);
   if (r == OnlineCardResult::kOk) msg = "卡激活成功！";
-  if (r == OnlineCardResult::kServerError) msg = std::string("CVipCardDlg::GetWebVipCard()") + kServerFault;
+  if (r == OnlineCardResult::kServerError)
+    msg = std::string("CVipCardDlg::GetWebVipCard()") + kServerFault;
   return r;
 }
 
@@ -777,8 +799,8 @@ bool SendVipCardOptOnline(const OnlineCardOpt& opt, std::string& msg) {
   OnlineCardOpt o = opt;
   if (o.mobNumb.empty() && !o.customerCode.empty()) {
     try {
-      o.mobNumb = ReadText("select Email from T_Customer where CustCode=? limit 1",
-                           {o.customerCode});
+      o.mobNumb =
+          ReadText("select Email from T_Customer where CustCode=? limit 1", {o.customerCode});
     } catch (const std::exception& e) {
       LogError("SendVipCardOptOnline", e.what());
       msg = kSaveFailed;
@@ -865,14 +887,13 @@ bool UpdateVipCardInfo(const std::string& cardID, const Json::Value& contents, s
           "Update T_VipCard set AddAmount=?,FreeAmount=?,UsedAmount=?,LeaveAmount=?,"
           "StartDate=COALESCE(?,StartDate),EndDate=COALESCE(?,EndDate),UpdateDate=? "
           "where CardID=?",
-          {Money(t.add), Money(t.free), Money(t.used), Money(t.Leave()), OrNull(start),
-           OrNull(end), now, cardID});
+          {Money(t.add), Money(t.free), Money(t.used), Money(t.Leave()), OrNull(start), OrNull(end),
+           now, cardID});
     } else if (period) {
       db.ExecDML(
           "Update T_VipCard set UsedAmount=?,StartDate=COALESCE(?,StartDate),"
           "EndDate=COALESCE(?,EndDate),UpdateDate=? where CardID=?",
-          {static_cast<long long>(std::llround(t.used)), OrNull(start), OrNull(end), now,
-           cardID});
+          {static_cast<long long>(std::llround(t.used)), OrNull(start), OrNull(end), now, cardID});
     } else {
       const long long add = std::llround(t.add), free = std::llround(t.free),
                       used = std::llround(t.used);
@@ -989,8 +1010,7 @@ OnlineCardResult ImportOnlineCardNo(const std::string& cardNo, std::string& msg)
   if (known > 0) return OnlineCardResult::kOk;
 
   std::string plain, reply, why;
-  if (!JoinPairs({{"userName", CUtil::GetMemoryValue("APPACCOUNT")}, {"fileKey", cardNo}},
-                 plain)) {
+  if (!JoinPairs({{"userName", CUtil::GetMemoryValue("APPACCOUNT")}, {"fileKey", cardNo}}, plain)) {
     LogError("ImportOnlineCardNo", "a value holds '|'");
     msg = kServerFault;
     return OnlineCardResult::kLocalError;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "data/db_adapter.h"
+#include "data/db_read.h"
+#include "data/settings.h"
 #include "receivables/receipt_delete.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
@@ -13,8 +15,6 @@
 namespace {
 
 constexpr int kBoxSet = 0;
-
-CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
 
 struct LedgerRow {
   std::string fileKey;
@@ -57,7 +57,7 @@ void ReturnStock(CDBAdapter& db, const std::string& billCode) {
                  {Ledger(sent), inKey});
     }
     if (!drawn.empty()) db.ExecDML("Delete from T_ProdStockPc where OutFileKey=?", {row.fileKey});
-    db.AddMobSyncRow("MakeMobStockChangeFile", row.fileKey, 1);
+    CVekDataCommon::AddMobSyncRow(db, "MakeMobStockChangeFile", row.fileKey, 1);
   }
   db.ExecDML("Delete from T_ProdStock where BillCode=?;", {billCode});
 }

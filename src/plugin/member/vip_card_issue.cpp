@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "data/db_adapter.h"
+#include "data/db_read.h"
+#include "data/settings.h"
 #include "receivables/receipt_delete.h"
 #include "sync/change_files.h"
 #include "vekcommon/json_helper.h"
@@ -17,20 +19,6 @@ namespace {
 constexpr int kOptIssue = 0;
 constexpr int kOptRecharge = 2;
 constexpr int kOptReturn = 3;
-
-CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
-
-// Reads that throw on a failed statement: a write must never go on from a look-up that did
-// not run (the adapter's scalar reads would give "" instead).
-std::string ReadText(const std::string& sql, const DbParams& params) {
-  CDbQuery q = Db().ExecQuery(sql, params);
-  return q.eof() ? std::string() : CUtil::Trim(q.getStringField(0));
-}
-
-int64_t ReadInt(const std::string& sql, const DbParams& params) {
-  CDbQuery q = Db().ExecQuery(sql, params);
-  return q.eof() ? 0 : q.getInt64Field(q.fieldName(0));
-}
 
 void LogError(const char* op, const std::exception& e) {
   CSuperLog::WriteLog(std::string("CVekDataCommon::") + op + ":Error +" + e.what(), 1, true);
@@ -180,7 +168,8 @@ bool CVekDataCommon::SaveVipCardWhenSaveCustomer(
       throw std::runtime_error("the default card was not issued");
 
     const std::string scoreDefault = CUtil::GetMemoryValue("_VEKCUSTVER") == "TARNC" ? "1" : "0";
-    const int status = db.GetSysSetting("VIPCARD_ISSCORECARD", scoreDefault) == "1" ? 1 : 0;
+    const int status =
+        CVekDataCommon::GetSysSetting(db, "VIPCARD_ISSCORECARD", scoreDefault) == "1" ? 1 : 0;
     db.ExecDML("Update T_VipCard set Status=? where CardID=?;", {status, cardID});
 
     // A finance card's opening deposit is an operation of its own, counted at once.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "customer/customer_records_test_support.h"
+#include "data/settings.h"
 #include "member/card_password.h"
 
 namespace {
@@ -137,7 +138,7 @@ TEST_F(CardIssue, DefaultCardStatusFollowsTheScoreCardSetting) {
   int n = 0;
   for (auto& c : cases) {
     SetRuntime("_VEKCUSTVER", c.edition);
-    if (c.setting) db_->SetSysSetting("VIPCARD_ISSCORECARD", c.setting);
+    if (c.setting) CVekDataCommon::SetSysSetting(*db_, "VIPCARD_ISSCORECARD", c.setting);
     const std::string code = "D" + std::to_string(n++);
     ASSERT_TRUE(CVekDataCommon::SaveVipCardWhenSaveCustomer("", code, "C1", "138", 1024, "", ""));
     EXPECT_EQ(c.status, Int("select Status from T_VipCard where CardNo=?", {code}))

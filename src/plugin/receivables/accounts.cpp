@@ -51,12 +51,12 @@ bool GetReceiptAccount(const std::string& wantedName, int64_t& accId, std::strin
 std::string GetCustAccount(const std::string& custName) {
   try {
     const std::string curId =
-        ReadStr("select CurID from T_Customer where CustName=? And CustType=1", {custName});
+        ReadText("select CurID from T_Customer where CustName=? And CustType=1", {custName});
     std::string name;
     if (!curId.empty())
-      name = ReadStr(
+      name = ReadText(
           "select AccName from T_Account where CurID =? order by IsDefault desc limit 1 ", {curId});
-    if (name.empty()) name = ReadStr("SELECT AccName FROM T_Account WHERE IsDefault=1", {});
+    if (name.empty()) name = ReadText("SELECT AccName FROM T_Account WHERE IsDefault=1", {});
     return name;
   } catch (const std::exception& e) {
     LogError("CCustomerBLL::GetCustAccount", e);

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 
+#include "data/settings.h"
 #include "plugin/frame/func_table.h"
 #include "receivables/receipt_delete.h"
 #include "receivables/receipt_save.h"
@@ -147,9 +148,9 @@ bool CVekRecListDlg::DeleteSelected() {
       return false;
     }
     if (deposit)
-      db.AddLog("客户列表", "客户", "删除预收款",
-                "收支单号" + Get(r, "RecCode") + " 金额" + CustWnd::Money2(Get(r, "RecAmount")), "",
-                0);
+      CVekDataCommon::AddLog(
+          db, "客户列表", "客户", "删除预收款",
+          "收支单号" + Get(r, "RecCode") + " 金额" + CustWnd::Money2(Get(r, "RecAmount")), "", 0);
     tx.Commit();
   } catch (const std::exception& e) {
     CSuperLog::WriteLog(std::string("CVekRecListDlg::DeleteSelected:Error +") + e.what(), 1, true);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/db_adapter.h"
+#include "data/db_read.h"
 #include "sync/change_files.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
@@ -37,8 +38,6 @@ struct ReceiptLine {
   std::string billCode;
   std::string srcKey;
 };
-
-CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
 
 // Releases what the receipt drew from the customer's deposits: the lines the deposits carry
 // for this receipt.

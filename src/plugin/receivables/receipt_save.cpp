@@ -3,15 +3,6 @@
 #include "receivables/recv_common.h"
 #include "vekcommon/json_helper.h"
 
-namespace vek_recv {
-
-Json::Value ReadRows(const std::string& sql, const DbParams& params) {
-  CDbQuery q = Db().ExecQuery(sql, params);
-  return CJsonHelper::Query2JsonArray(q.Statement());
-}
-
-}  // namespace vek_recv
-
 namespace CCustomerBLL {
 
 using namespace vek_recv;
@@ -95,7 +86,7 @@ int64_t SaveReceiptLine(const ReceiptLineRow& r) {
   try {
     std::string srcKey = r.srcBillFileKey;
     if (const char* sql = SourceKeySql(r.billType); sql && !r.billCode.empty()) {
-      const std::string found = ReadStr(sql, {r.billCode});
+      const std::string found = ReadText(sql, {r.billCode});
       if (!found.empty()) srcKey = found;
     }
     const std::string now = CUtil::GetCurDateTimeString(1);

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "customer/customer_records.h"
+#include "data/bill_code.h"
+#include "data/settings.h"
 #include "receivables/accounts.h"
 #include "receivables/receipt_save.h"
 #include "receivables/recv_common.h"
@@ -62,7 +64,7 @@ OwedDoc ResolveDoc(const Json::Value& item) {
         {DocKind::kRecord, "Select CSRecordID from T_CSRecords where FileKey=? and FileKey<>''"},
         {DocKind::kCard, "Select CSCID from T_CustSerCard where FileKey=? and FileKey<>''"}};
     for (const Probe& p : probes) {
-      d.key = ReadStr(p.sql, {fileKey});
+      d.key = ReadText(p.sql, {fileKey});
       if (!d.key.empty()) {
         d.kind = p.kind;
         break;
@@ -268,7 +270,7 @@ bool ReceiveOwedBills(const std::string& custName, const std::string& accountNam
     if (balanceLeft >= kCent) throw Refusal{kFailed, "balance exceeds the sale bills paid"};
 
     const std::string date = DateOf(recDate);
-    recCode = Db().GetNewBillCode(4, date);
+    recCode = CVekDataCommon::GetNewBillCode(Db(), 4, date);
     if (recCode.empty()) throw Refusal{kFailed, "no receipt code"};
 
     double billAmount = 0, oweAfter = 0;
@@ -352,11 +354,11 @@ bool ReceiveOwedBills(const std::string& custName, const std::string& accountNam
       if (d.kind == DocKind::kSale && !SaveSaleRecBillByAccount(d.billCode))
         throw Refusal{kFailed, "account summary of " + d.billCode};
 
-    Db().AddLog("销售列表", "客户", "收款",
-                "销售单据号：" + codes + "，客户：" + custName + "，收款单号:" + recCode +
-                    "，金额" + Fmt2(total),
-                "", 0);
-    Db().IncreaseBillCode(4, date);
+    CVekDataCommon::AddLog(Db(), "销售列表", "客户", "收款",
+                           "销售单据号：" + codes + "，客户：" + custName +
+                               "，收款单号:" + recCode + "，金额" + Fmt2(total),
+                           "", 0);
+    CVekDataCommon::IncreaseBillCode(Db(), 4, date);
     QueueReceiptFiles(recCode, custCode);
     return true;
   } catch (const Refusal& r) {
@@ -386,7 +388,7 @@ bool ReceiveDeposit(const std::string& custName, double amount, double gift,
     if (!GetReceiptAccount(accountName, accId, accName)) throw Refusal{"", "no account"};
 
     const std::string date = DateOf(recDate);
-    const std::string recCode = Db().GetNewBillCode(4, date);
+    const std::string recCode = CVekDataCommon::GetNewBillCode(Db(), 4, date);
     if (recCode.empty()) throw Refusal{"", "no receipt code"};
     std::string text = date + " 增加余额" + Fmt2(value);
     if (!IsZero(free)) text += ",赠送" + Fmt2(free);
@@ -426,10 +428,10 @@ bool ReceiveDeposit(const std::string& custName, double amount, double gift,
     Db().ExecDML(
         " Update T_Customer set BalanceAmount=round(BalanceAmount+(?),2) where CustCode=?;",
         {Money(value), custCode});
-    Db().AddLog("客户列表", "客户", "收定金",
-                "收定金：单据号：" + recCode + "，客户：" + custName + "，备注：" + head.remark, "",
-                0);
-    Db().IncreaseBillCode(4, date);
+    CVekDataCommon::AddLog(
+        Db(), "客户列表", "客户", "收定金",
+        "收定金：单据号：" + recCode + "，客户：" + custName + "，备注：" + head.remark, "", 0);
+    CVekDataCommon::IncreaseBillCode(Db(), 4, date);
     QueueReceiptFiles(recCode, custCode);
     return true;
   } catch (const Refusal& r) {
@@ -504,7 +506,7 @@ bool ModifyOpening(const std::string& custName, OpeningKind kind, double newValu
     const std::string date = CUtil::GetCurDateTimeString(0);
     const std::string user = CUtil::GetMemoryValue("_CURUSERNAME");
     if (owed) {
-      const std::string code = Db().GetNewBillCode(1, date);
+      const std::string code = CVekDataCommon::GetNewBillCode(Db(), 1, date);
       if (code.empty()) throw Refusal{"", "no bill code"};
       SaleBillHeader h;
       h.billCode = code;
@@ -526,16 +528,17 @@ bool ModifyOpening(const std::string& custName, OpeningKind kind, double newValu
       InsertSaleBillLine(saleId, h, l);
       Db().ExecDML("Update T_Sale Set IsSystem = 1 where SaleID=?;", {saleId});
       Db().ExecDML("Update T_SaleList Set IsSystem = 1 where SaleID=?;", {saleId});
-      Db().IncreaseBillCode(1, date);
-      Db().AddLog("客户列表", "客户", "期初欠款修改",
-                  "客户：" + custName + "，期初欠款：" + Fmt2(value) + "，单据号：" + code, "", 0);
+      CVekDataCommon::IncreaseBillCode(Db(), 1, date);
+      CVekDataCommon::AddLog(
+          Db(), "客户列表", "客户", "期初欠款修改",
+          "客户：" + custName + "，期初欠款：" + Fmt2(value) + "，单据号：" + code, "", 0);
       if (WritesChangeFiles())
         Db().AfterCommit([code, custCode] {
           CVekDataCommon::MakeSaleFile(code, true);
           CVekDataCommon::MakeCustFile(custCode);
         });
     } else {
-      const std::string code = Db().GetNewBillCode(5, date);
+      const std::string code = CVekDataCommon::GetNewBillCode(Db(), 5, date);
       if (code.empty()) throw Refusal{"", "no receipt code"};
       const std::string text = "修改客户期初数据系统自动添加";
       ReceiptMainRow head;
@@ -564,7 +567,7 @@ bool ModifyOpening(const std::string& custName, OpeningKind kind, double newValu
       line.projectName = kProjectDepositName;
       if (!GetDefaultAccount(line.accountId, line.accountName)) throw Refusal{"", "no account"};
       MustSaveLine(line);
-      Db().IncreaseBillCode(5, date);
+      CVekDataCommon::IncreaseBillCode(Db(), 5, date);
       if (WritesChangeFiles())
         Db().AfterCommit([code, custCode] {
           CVekDataCommon::MakeRecFile(code);

@@ -7,8 +7,11 @@
 #include <utility>
 
 #include "customer/customer_records.h"
+#include "data/bill_code.h"
 #include "data/bill_extend.h"
 #include "data/db_adapter.h"
+#include "data/settings.h"
+#include "data/stock_ledger.h"
 #include "member/card_ledger.h"
 #include "member/member_points.h"
 #include "receivables/accounts.h"
@@ -74,17 +77,27 @@ void IssueStock(const std::string& prodID, const std::string& itemID, double qty
                 const std::string& billDate, const std::string& remark,
                 const std::string& warehouse, double price, const std::string& custCode,
                 std::set<std::pair<std::string, std::string>>& touched,
-                const StockItemFacts* known = nullptr) {
+                const CVekDataCommon::StockItemFacts* known = nullptr) {
   if (std::fabs(qty) < kQtyEps) return;
   touched.insert({prodID, itemID});
   const std::string key = custCode.empty() ? "" : CUtil::GetMiliSecondTime();
-  if (!Db().ChangStock(key, prodID, itemID, changeType, billCode, billDate, remark, warehouse, "",
-                       "", -qty, price, 0, 0, known))
+  if (!CVekDataCommon::ChangStock(Db(),
+                                  {.fileKey = key,
+                                   .prodID = prodID,
+                                   .prodItemID = itemID,
+                                   .changeType = changeType,
+                                   .billCode = billCode,
+                                   .changeDate = billDate,
+                                   .remark = remark,
+                                   .warehouse = warehouse,
+                                   .count = -qty,
+                                   .price = price},
+                                  known))
     throw Fail{kLineFailed, "stock movement of " + prodID};
   if (!custCode.empty())
-    Db().ExecDML("Update T_ProdStock set CustCode=?,UserID=? where FileKey=?",
-                 {custCode, static_cast<int64_t>(CUtil::ToInt(CUtil::GetMemoryValue("_CURUSERID"))),
-                  key});
+    Db().ExecDML(
+        "Update T_ProdStock set CustCode=?,UserID=? where FileKey=?",
+        {custCode, static_cast<int64_t>(CUtil::ToInt(CUtil::GetMemoryValue("_CURUSERID"))), key});
 }
 
 std::vector<Component> Components(const std::string& prodID, const std::string& itemID,
@@ -107,8 +120,11 @@ std::vector<Component> Components(const std::string& prodID, const std::string& 
 }
 
 // The product item of the line, created from the line when the shop does not have it yet.
-StockItemFacts ResolveProduct(const SaleBillLine& l, const std::string& billCode) {
-  if (StockItemFacts f = Db().GetStockItemFacts(l.saleCode, l.saleItemId); f.exists) return f;
+CVekDataCommon::StockItemFacts ResolveProduct(const SaleBillLine& l, const std::string& billCode) {
+  if (CVekDataCommon::StockItemFacts f =
+          CVekDataCommon::GetStockItemFacts(Db(), l.saleCode, l.saleItemId);
+      f.exists)
+    return f;
   try {
     const std::string now = CUtil::GetCurDateTimeString(1);
     if (ReadInt("select count(1) from T_Prod where ProdID=?", {l.saleCode}) == 0)
@@ -121,18 +137,21 @@ StockItemFacts ResolveProduct(const SaleBillLine& l, const std::string& billCode
       Db().ExecDML(
           "insert into T_ProdItem(ProdID,ProdItemID,ProdItemCode,ProdItemName,SKUVal,SearchCode,"
           "CreateDate,UpdateDate) values(?,?,?,?,?,?,?,?)",
-          {l.saleCode, l.saleItemId, l.saleItemId, l.saleContent, l.saleProperty,
-           l.saleSearchCode, now, now});
-    if (!Db().ChangStock("", l.saleCode, l.saleItemId, "初始库存", billCode,
-                         CUtil::GetCurDateTimeString(0), "由单据[" + billCode + "]创建初始库存",
-                         "", "", "", 0, 0, 0, 0))
+          {l.saleCode, l.saleItemId, l.saleItemId, l.saleContent, l.saleProperty, l.saleSearchCode,
+           now, now});
+    if (!CVekDataCommon::ChangStock(Db(), {.prodID = l.saleCode,
+                                           .prodItemID = l.saleItemId,
+                                           .changeType = "初始库存",
+                                           .billCode = billCode,
+                                           .changeDate = CUtil::GetCurDateTimeString(0),
+                                           .remark = "由单据[" + billCode + "]创建初始库存"}))
       throw Fail{"新增货品资料失败！", "opening stock of " + l.saleCode};
   } catch (const Fail&) {
     throw;
   } catch (const std::exception& e) {
     throw Fail{"新增货品资料失败！", e.what()};
   }
-  return Db().GetStockItemFacts(l.saleCode, l.saleItemId);
+  return CVekDataCommon::GetStockItemFacts(Db(), l.saleCode, l.saleItemId);
 }
 
 double UnitCost(const std::string& prodID, const std::string& itemID, const std::string& date,
@@ -149,7 +168,7 @@ std::string UnitId(const std::string& unit, std::map<std::string, std::string>& 
   if (unit.empty()) return unit;
   auto it = cache.find(unit);
   if (it != cache.end()) return it->second;
-  const std::string id = ReadStr("Select UnitID from T_Unit where UnitName=?;", {unit});
+  const std::string id = ReadText("Select UnitID from T_Unit where UnitName=?;", {unit});
   return cache[unit] = id.empty() ? unit : id;
 }
 
@@ -170,13 +189,12 @@ std::string ResolveCustomer(const std::string& name) {
 // The receipt of the money taken with the bill: a header of type 1 and the lines of the
 // accounts paid into (type 1), the part paid from the prepaid balance (type 19) drawn on
 // the customer's deposits. Returns the receipt code ("" when nothing was taken).
-std::string BookSaleReceipt(const SaleBillSaveInput& in, int64_t saleId,
-                            const SaleBillHeader& h) {
+std::string BookSaleReceipt(const SaleBillSaveInput& in, int64_t saleId, const SaleBillHeader& h) {
   const double get = Round2(h.getAmount), bal = Round2(h.balAmount);
   if (IsZero(get) && IsZero(bal)) return "";
   const double cash = Round2(get - bal);
   const std::string date = h.billDate.substr(0, 10);
-  const std::string recCode = Db().GetNewBillCode(kCodeKindReceipt, date);
+  const std::string recCode = CVekDataCommon::GetNewBillCode(Db(), kCodeKindReceipt, date);
   if (recCode.empty()) throw Fail{kSaveFailed, "no receipt code"};
 
   ReceiptMainRow head;
@@ -195,7 +213,7 @@ std::string BookSaleReceipt(const SaleBillSaveInput& in, int64_t saleId,
   head.clientBillCode = h.clientBillCode;
   const int64_t mainId = SaveReceiptMain(head);
   if (mainId <= 0) throw Fail{kSaveFailed, "receipt header"};
-  Db().IncreaseBillCode(kCodeKindReceipt, date);
+  CVekDataCommon::IncreaseBillCode(Db(), kCodeKindReceipt, date);
   Db().ExecDML("Update T_Sale set FileKey =? where BillCode=?", {h.fileKey, h.billCode});
 
   ReceiptLineRow line;
@@ -288,9 +306,9 @@ void DeleteSaleBillImpl(int64_t saleId, bool allReceipts) {
   }
   if (bizStatus == kSaleBizAudited) throw Fail{"已审核的单据不能删除！", "audited " + billCode};
   if (CUtil::GetMemoryValue("_CLIENT_UPDATE") != "1") {
-    const std::string balDate = ReadStr(
-        "SELECT BalDate FROM T_MonthBalance WHERE BillType=? order by ID desc  Limit 1; ",
-        {kSaleSettlement});
+    const std::string balDate =
+        ReadText("SELECT BalDate FROM T_MonthBalance WHERE BillType=? order by ID desc  Limit 1; ",
+                 {kSaleSettlement});
     if (!balDate.empty() && billDate <= balDate) {
       CSuperLog::WriteLog("单据锁定,删除失败！", 1, true);
       throw Fail{"单据锁定,删除失败！", "locked " + billCode};
@@ -334,8 +352,8 @@ void DeleteSaleBillImpl(int64_t saleId, bool allReceipts) {
       CDbQuery q = db.ExecQuery(
           "SELECT FileKey,ProdID,ProdItemID,Count FROM T_ProdStock WHERE BillCode=?", {billCode});
       for (; !q.eof(); q.nextRow())
-        rows.push_back({q.getStringField(0), q.getStringField(1), q.getStringField(2),
-                        q.getFloatField(3)});
+        rows.push_back(
+            {q.getStringField(0), q.getStringField(1), q.getStringField(2), q.getFloatField(3)});
     }
     // The current stock of what the rows moved is set from the ledger once they are gone
     // (the recount below), which is what adding each row back would leave.
@@ -351,15 +369,16 @@ void DeleteSaleBillImpl(int64_t saleId, bool allReceipts) {
       for (const auto& [inKey, sent] : drawn)
         db.ExecDML("Update T_ProdStock set SendCount=SendCount-(?) where FileKey=? ",
                    {Ledger(sent), inKey});
-      if (!drawn.empty())
-        db.ExecDML("Delete from T_ProdStockPc where OutFileKey=?", {r.fileKey});
+      if (!drawn.empty()) db.ExecDML("Delete from T_ProdStockPc where OutFileKey=?", {r.fileKey});
     }
     db.ExecDML("Delete from T_ProdStock where BillCode=?;", {billCode});
     for (const Row& r : rows)
-      if (!r.fileKey.empty()) db.AddMobSyncRow("MakeMobStockChangeFile", r.fileKey, 1);
+      if (!r.fileKey.empty())
+        CVekDataCommon::AddMobSyncRow(db, "MakeMobStockChangeFile", r.fileKey, 1);
     for (const auto& [prod, item] : touched) {
       double cost = 0;
-      if (!db.UpdateBatchCostPrice(prod, item, cost)) throw Fail{"", "batch cost of " + prod};
+      if (!CVekDataCommon::UpdateBatchCostPrice(db, prod, item, cost))
+        throw Fail{"", "batch cost of " + prod};
     }
   }
 
@@ -375,8 +394,8 @@ void DeleteSaleBillImpl(int64_t saleId, bool allReceipts) {
     }
   }
   {
-    CDbQuery q = db.ExecQuery("select RowID from T_SaleList where SaleID=? AND RowID<>''",
-                              {saleId});
+    CDbQuery q =
+        db.ExecQuery("select RowID from T_SaleList where SaleID=? AND RowID<>''", {saleId});
     for (; !q.eof(); q.nextRow()) rowIds.push_back(q.getStringField(0));
   }
   db.ExecDML("Delete from T_Sale where SaleID=?", {saleId});
@@ -415,7 +434,7 @@ void DeleteSaleBillImpl(int64_t saleId, bool allReceipts) {
     prods.push_back(prod);
     if (!item.empty()) items.push_back(item);
   }
-  if (!db.RecountStock(prods, items, 0)) throw Fail{"", "stock recount"};
+  if (!CVekDataCommon::RecountStock(db, prods, items, 0)) throw Fail{"", "stock recount"};
 
   if (WritesChangeFiles()) {
     db.AfterCommit([billCode, recCodes] {
@@ -462,7 +481,7 @@ bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& bil
     // 1. Code and key.
     bool drewCode = false;
     if (h.billCode.empty()) {
-      h.billCode = db.GetNewBillCode(codeKind, h.billDate);
+      h.billCode = CVekDataCommon::GetNewBillCode(db, codeKind, h.billDate);
       if (h.billCode.empty()) throw Fail{kSaveFailed, "no bill code"};
       drewCode = true;
     }
@@ -500,7 +519,8 @@ bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& bil
     // 3. Customer and its currency.
     h.companyCode = ResolveCustomer(h.companyName);
     if (const std::string curName = ExtendText(in.billExtend, "CurName"); !curName.empty()) {
-      const std::string curId = ReadStr("select CurID from T_Currency where CurName= ? ;", {curName});
+      const std::string curId =
+          ReadText("select CurID from T_Currency where CurName= ? ;", {curName});
       if (curId.empty()) {
         if (curName != CVekDataCommon::kBaseCurName) throw Fail{"币种不存在！", curName};
       }
@@ -515,8 +535,7 @@ bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& bil
       throw Fail{"保存销售主单数据失败!", e.what()};
     }
     if (saleId <= 0) throw Fail{"保存销售主单数据失败!", "no SaleID"};
-    if (reSave)
-      db.ExecDML("Update T_Sale set ClientNo=? where SaleID=?", {oldClientNo, saleId});
+    if (reSave) db.ExecDML("Update T_Sale set ClientNo=? where SaleID=?", {oldClientNo, saleId});
 
     // 5. No stray lines under the new id.
     db.ExecDML("Delete from T_SaleList where SaleID=?", {saleId});
@@ -529,7 +548,8 @@ bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& bil
     std::set<std::pair<std::string, std::string>> touched;
     std::vector<std::string> rowIds;
     double totalCost = 0, totalBonus = 0;
-    const Json::Value& cards = in.cardData.isObject() ? in.cardData["Cards"] : Json::Value::nullSingleton();
+    const Json::Value& cards =
+        in.cardData.isObject() ? in.cardData["Cards"] : Json::Value::nullSingleton();
     const Json::Value& packs =
         in.cardData.isObject() ? in.cardData["VipCardPackage"] : Json::Value::nullSingleton();
     const std::string shopName = CUtil::GetVekClientINIVal("SYSCONFIG", "MOBDATASHOPNAME", "");
@@ -542,14 +562,14 @@ bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& bil
       const double stockQty = soldQty - l.deductCount;
       l.copies = h.copies;
 
-      const StockItemFacts prod = ResolveProduct(l, h.billCode);
+      const CVekDataCommon::StockItemFacts prod = ResolveProduct(l, h.billCode);
       if (!(ownCost && l.saleCost != 0))
         l.saleCost = UnitCost(l.saleCode, l.saleItemId, h.billDate, prod.costPrice) * soldQty;
 
       if (prod.typeName == kPackageType) {
         for (const Component& c : Components(l.saleCode, l.saleItemId, nullptr))
-          IssueStock(c.prodID, c.itemID, stockQty * c.perUnit, kSaleIssue, h.billCode,
-                     h.billDate, "", warehouse, 0, "", touched);
+          IssueStock(c.prodID, c.itemID, stockQty * c.perUnit, kSaleIssue, h.billCode, h.billDate,
+                     "", warehouse, 0, "", touched);
       } else {
         IssueStock(l.saleCode, l.saleItemId, stockQty, kSaleIssue, h.billCode, h.billDate, "",
                    warehouse, l.salePrice, "", touched, &prod);
@@ -584,12 +604,12 @@ bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& bil
           extra["BillCode"] = h.billCode;
           extra["Remark"] = "销售单[" + h.billCode + "]";
           std::string cardMsg;
-          if (!CVekDataCommon::SaveVipCardOpt(
-                  CardOptPrefix(h.fileKey) + std::to_string(++optSeq), h.companyCode,
-                  CJsonHelper::AsText(c, "CardID"), CVekDataCommon::kVipOptConsume,
-                  h.billDate, CUtil::ToDouble(CJsonHelper::AsText(c, "BillAmount")),
-                  CUtil::ToDouble(CJsonHelper::AsText(c, "Discount")), amount, 1, extra, false,
-                  false, &cardMsg))
+          if (!CVekDataCommon::SaveVipCardOpt(CardOptPrefix(h.fileKey) + std::to_string(++optSeq),
+                                              h.companyCode, CJsonHelper::AsText(c, "CardID"),
+                                              CVekDataCommon::kVipOptConsume, h.billDate,
+                                              CUtil::ToDouble(CJsonHelper::AsText(c, "BillAmount")),
+                                              CUtil::ToDouble(CJsonHelper::AsText(c, "Discount")),
+                                              amount, 1, extra, false, false, &cardMsg))
             throw Fail{kLineFailed, "card use: " + cardMsg};
         }
       }
@@ -650,7 +670,8 @@ bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& bil
       prods.push_back(prod);
       if (!item.empty()) items.push_back(item);
     }
-    if (!db.RecountStock(prods, items, 0)) throw Fail{"更新货品当前库存失败！", "stock recount"};
+    if (!CVekDataCommon::RecountStock(db, prods, items, 0))
+      throw Fail{"更新货品当前库存失败！", "stock recount"};
 
     // 13. The customer's debt and prepaid balance.
     if (!noMoney)
@@ -661,7 +682,7 @@ bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& bil
 
     // 14. Numbering and client codes of a new code.
     if (codeChanged) {
-      if (drewCode) db.IncreaseBillCode(codeKind, h.billDate);
+      if (drewCode) CVekDataCommon::IncreaseBillCode(db, codeKind, h.billDate);
       db.ExecDML("Update T_Sale set ClientNo =?,ClientBillCode =? where BillCode=?",
                  {CUtil::GetMemoryValue("MACHNO"), h.billCode, h.billCode});
     }
@@ -669,10 +690,9 @@ bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& bil
     // 15, 16 and the mall till: only once the bill has committed.
     QueueSaveFiles(h.billCode, !reSave, recCode);
     const std::string code = h.billCode;
-    const bool mallPos =
-        !noMoney && CUtil::GetVekClientINIVal("SYSCONFIG", "MALLPOS", "0") == "1";
-    const std::string mallLine = h.billCode + "\t" + Fmt2(Round2(h.discountAmount)) + "\t" +
-                                 h.billDate + "\r\n";
+    const bool mallPos = !noMoney && CUtil::GetVekClientINIVal("SYSCONFIG", "MALLPOS", "0") == "1";
+    const std::string mallLine =
+        h.billCode + "\t" + Fmt2(Round2(h.discountAmount)) + "\t" + h.billDate + "\r\n";
     db.AfterCommit([code, mallPos, mallLine] {
       if (mallPos) CUtil::WriteMallPosFile(mallLine);
       DropNeedSave(code);
@@ -701,18 +721,15 @@ bool AuditSaleBill(int64_t saleId, const std::string& bizStatus, const std::stri
                    int64_t auditUserId, const SaleAuditTexts& t, std::string& msg) {
   msg.clear();
   try {
-    const std::string billCode =
-        ReadStr("select BillCode from T_Sale where SaleID=?", {saleId});
+    const std::string billCode = ReadText("select BillCode from T_Sale where SaleID=?", {saleId});
     if (billCode.empty()) throw Fail{"单据不存在！", "no sale bill"};
     Db().ExecDML("Update T_Sale Set BizStatus=?,AuditDate=?,AuditUserID=? where SaleID=? ",
                  {bizStatus, auditDate, auditUserId, saleId});
-    Db().ExecDML(
-        "Update T_BillExtend Set Text11=?,User4=?,Text3=?,Text4=?,User5=? where BillID=? ",
-        {t.text11, t.user4, t.text3, t.text4, t.user5, billCode});
+    Db().ExecDML("Update T_BillExtend Set Text11=?,User4=?,Text3=?,Text4=?,User5=? where BillID=? ",
+                 {t.text11, t.user4, t.text3, t.text4, t.user5, billCode});
     if (WritesChangeFiles())
-      Db().AfterCommit([billCode, bizStatus] {
-        CVekDataCommon::MakeBizStatusFile(billCode, bizStatus, 1);
-      });
+      Db().AfterCommit(
+          [billCode, bizStatus] { CVekDataCommon::MakeBizStatusFile(billCode, bizStatus, 1); });
     return true;
   } catch (const Fail& f) {
     LogError("CCustomerBLL::AuditSaleBill", f.reason);
@@ -732,13 +749,12 @@ bool SettleConsignment(const std::string& billCode, const std::vector<ConsignSet
       Db().ExecDML(
           "Update T_SaleList Set Remark=Remark||? where SaleBillCode=? AND ID=? AND Remark NOT "
           "LIKE ? ",
-          {kSaleConsignSettled, billCode, l.lineId,
-           std::string("%") + kSaleConsignSettled + "%"});
+          {kSaleConsignSettled, billCode, l.lineId, std::string("%") + kSaleConsignSettled + "%"});
       Db().ExecDML(
           "Update T_BillListExtend Set SaleVal1=?,SaleVal2=?,SaleVal3=?,SaleVal4=?,SaleVal5=?,"
           "SaleVal6=? where BillID=? AND BillItemID=?",
-          {l.saleVals[0], l.saleVals[1], l.saleVals[2], l.saleVals[3], l.saleVals[4],
-           l.saleVals[5], billCode, l.lineId});
+          {l.saleVals[0], l.saleVals[1], l.saleVals[2], l.saleVals[3], l.saleVals[4], l.saleVals[5],
+           billCode, l.lineId});
     }
     return true;
   } catch (const std::exception& e) {

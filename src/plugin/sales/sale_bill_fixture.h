@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "data/settings.h"
+#include "data/stock_ledger.h"
 #include "sales/sale_bill.h"
 #include "testing/test_home.h"
 #include "vekcommon/util.h"
@@ -40,7 +42,7 @@ class SaleBillFixture : public VekTestHome {
     SetRuntime("_CURUSERNAME", "admin");
     SetRuntime("_CURUSERID", userId);
     SetRuntime("MACHNO", "M01");
-    db_->SetSysSetting("USEPICI", "1");
+    CVekDataCommon::SetSysSetting(*db_, "USEPICI", "1");
   }
 
   // The product (once) and its item, at the given cost, of the given product type.
@@ -64,8 +66,14 @@ class SaleBillFixture : public VekTestHome {
     db_->ExecDML("update T_Prod set CurStock=CurStock+? where ProdID=?", {count, prod});
     if (!item.empty())
       db_->ExecDML("update T_ProdItem set CurStock=CurStock+? where ProdItemID=?", {count, item});
-    ASSERT_TRUE(db_->ChangStock("", prod, item, "采购进货", "JHD" + date, date, "", "", "", "",
-                                count, price, 0, price));
+    ASSERT_TRUE(CVekDataCommon::ChangStock(*db_, {.prodID = prod,
+                                                  .prodItemID = item,
+                                                  .changeType = "采购进货",
+                                                  .billCode = "JHD" + date,
+                                                  .changeDate = date,
+                                                  .count = count,
+                                                  .price = price,
+                                                  .pcPrice = price}));
   }
 
   std::string CustCode(const std::string& name = sale_test::kCust) {

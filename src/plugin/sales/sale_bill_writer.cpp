@@ -1,15 +1,12 @@
 #include "sales/sale_bill_writer.h"
 
 #include "data/db_adapter.h"
+#include "data/db_read.h"
 #include "vekcommon/util.h"
 
 namespace CCustomerBLL {
 
-namespace {
-
-CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
-
-}  // namespace
+namespace {}  // namespace
 
 double SaleBillOweAmount(const SaleBillHeader& h) {
   // From the amounts as stored, so that received + owed equals the stored amount exactly.

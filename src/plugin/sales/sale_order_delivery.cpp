@@ -1,14 +1,11 @@
 #include "sales/sale_order_delivery.h"
 
 #include "data/db_adapter.h"
+#include "data/db_read.h"
 
 namespace CCustomerBLL {
 
-namespace {
-
-CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
-
-}  // namespace
+namespace {}  // namespace
 
 void RecomputeSaleOrderDelivery(int64_t orderId) {
   if (orderId < 1) return;
@@ -28,8 +25,7 @@ void RecomputeSaleOrderDelivery(int64_t orderId) {
   int64_t open = 0;
   {
     CDbQuery q = db.ExecQuery(
-        "select count(1) from T_SaleOrderItem where OrderID=? AND RecCount<OrderCount",
-        {orderId});
+        "select count(1) from T_SaleOrderItem where OrderID=? AND RecCount<OrderCount", {orderId});
     if (!q.eof()) open = q.getIntField(0);
   }
   if (open == 0) {

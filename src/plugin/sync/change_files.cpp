@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "data/bill_extend.h"
+#include "data/settings.h"
 #include "sync/sync_common.h"
 #include "vekcommon/json_helper.h"
 #include "vekcommon/util.h"
@@ -128,7 +129,7 @@ bool WriteRecord(const RecordKind& kind, const DbParams& key, const std::string&
   return Guarded(kind.writer, [&] {
     if (!ServerFilesOn()) return true;
     OrderedJson data;
-    if (!ReadRow(kind.sql, key, data)) {
+    if (!ReadOrderedRow(kind.sql, key, data)) {
       LogFor(kind.writer, kind.notFound);
       return false;
     }
@@ -164,13 +165,13 @@ void AddBillExtras(OrderedJson& data, const std::string& billCode, const char* b
   if (!CVekDataCommon::GetBillExtendDoc(billType, billCode, doc))
     throw std::runtime_error("GetBillExtendDoc " + billCode);
   data.Raw("BillExtend", CJsonHelper::JsonValue2CString(doc));
-  data.Array(
-      "BillListExtend",
-      ReadRows("select * from T_BillListExtend where BillID=? order by BillItemID;", {billCode}));
+  data.Array("BillListExtend",
+             ReadOrderedRows("select * from T_BillListExtend where BillID=? order by BillItemID;",
+                             {billCode}));
   data.Array("RecData",
-             ReadRows("select AccountName,RecAmount,AccountID,BalanceAmount from T_Receipts "
-                      "where BillCode=? order by ID;",
-                      {billCode}));
+             ReadOrderedRows("select AccountName,RecAmount,AccountID,BalanceAmount from T_Receipts "
+                             "where BillCode=? order by ID;",
+                             {billCode}));
 }
 
 // A bill: Data holds BillData (the header row) and BillList (its lines), then what the
@@ -216,12 +217,12 @@ bool WriteBill(const BillKind& kind, const std::string& code, Extras&& extras) {
   return Guarded(kind.writer, [&] {
     if (!ServerFilesOn()) return true;
     OrderedJson bill;
-    if (!ReadRow(kind.mainSql, {code}, bill)) {
+    if (!ReadOrderedRow(kind.mainSql, {code}, bill)) {
       LogFor(kind.writer, kNoBill);
       return false;
     }
     OrderedJson data;
-    data.Object("BillData", bill).Array("BillList", ReadRows(kind.linesSql, {code}));
+    data.Object("BillData", bill).Array("BillList", ReadOrderedRows(kind.linesSql, {code}));
     extras(data);
     return VekSync::WriteChangeFile(kind.dataType, kind.orderName, "U", "", data, kind.writeFailed);
   });
@@ -247,9 +248,10 @@ std::string NextChangeFilePath(const std::string& orderName, const std::string& 
   std::string version;
   if (CUtil::GetMemoryValue("_ISCLIENT") != "1") {
     CDBAdapter& db = Db();
-    version = std::to_string(CUtil::ToInt(db.GetSysSetting("JSONVER", "0", 1)) + 1);
+    version =
+        std::to_string(CUtil::ToInt(CVekDataCommon::GetSysSetting(db, "JSONVER", "0", 1)) + 1);
     // A counter that did not move would give the next file this one's name.
-    if (!db.SetSysSetting("JSONVER", version, "")) return "";
+    if (!CVekDataCommon::SetSysSetting(db, "JSONVER", version, "")) return "";
     CUtil::SetVekClientINIVal("SYSCONFIG", "JSONVER", version);
   } else if (orderName == "APRODTYPE" || orderName == "APRODUNIT") {
     version = "0";
@@ -338,16 +340,17 @@ bool MakeCustFile(const std::string& custCode) {
   return Guarded("MakeCustFile", [&] {
     if (!ServerFilesOn()) return true;
     OrderedJson data;
-    if (!ReadRow("SELECT * FROM T_Customer  WHERE  CustCode =?", {custCode}, data)) {
+    if (!ReadOrderedRow("SELECT * FROM T_Customer  WHERE  CustCode =?", {custCode}, data)) {
       LogFor("MakeCustFile", kNoData);
       return false;
     }
+    data.Array("CustPriceSet",
+               ReadOrderedRows("select * from T_CustomerPriceSet where CompanyCode=? order by ID;",
+                               {custCode}));
+    data.Array("CustData", ReadOrderedRows("select * from T_CustData where CustID=?;", {custCode}));
     data.Array(
-        "CustPriceSet",
-        ReadRows("select * from T_CustomerPriceSet where CompanyCode=? order by ID;", {custCode}));
-    data.Array("CustData", ReadRows("select * from T_CustData where CustID=?;", {custCode}));
-    data.Array("ContactData",
-               ReadRows("select * from T_Contact where CompanyCode=? order by ID;", {custCode}));
+        "ContactData",
+        ReadOrderedRows("select * from T_Contact where CompanyCode=? order by ID;", {custCode}));
     return VekSync::WriteChangeFile("CUST", "CUST", "U", "", data, kWriteC);
   });
 }
@@ -380,7 +383,7 @@ bool MakeCustGlass(const std::string& fileKey) {
   return Guarded("MakeCustGlass", [&] {
     if (!ServerFilesOn()) return true;
     std::vector<OrderedJson> rows =
-        ReadRows("select * from T_GlassesHistory where FileKey=?;", {fileKey});
+        ReadOrderedRows("select * from T_GlassesHistory where FileKey=?;", {fileKey});
     if (rows.empty()) {
       LogFor("MakeCustGlass", kNoData);
       return false;
@@ -451,8 +454,9 @@ bool MakeMonthBalFile(int operateType, const std::string& balDate, int billType)
     const std::string op = std::to_string(operateType);
     const std::string type = std::to_string(billType);
     OrderedJson balance;
-    const bool found = ReadRow("SELECT * FROM T_MonthBalance WHERE BalDate=? And BillType=? ",
-                               {balDate, billType}, balance);
+    const bool found =
+        ReadOrderedRow("SELECT * FROM T_MonthBalance WHERE BalDate=? And BillType=? ",
+                       {balDate, billType}, balance);
     // An unlock describes a settlement that is gone; a lock must find its row.
     if (!found && operateType == 0) {
       LogFor("MakeMonthBalFile", kNoData);
@@ -462,7 +466,7 @@ bool MakeMonthBalFile(int operateType, const std::string& balDate, int billType)
     data.Text("OperateType", op).Text("BalDate", balDate).Text("BillType", type);
     data.Object("MonthBalance", balance);
     data.Array("BalAmt",
-               ReadRows("SELECT * FROM T_MonthBalanceAmount WHERE BalDate=? ", {balDate}));
+               ReadOrderedRows("SELECT * FROM T_MonthBalanceAmount WHERE BalDate=? ", {balDate}));
     return VekSync::WriteChangeFile("MONTHBAL", "MONTHBAL", op + "MONTHBAL", "", data, kWrite);
   });
 }
@@ -471,7 +475,7 @@ bool MakeProdFile(const std::string& prodID, const std::string& prodItemID) {
   return Guarded("MakeProdFile", [&] {
     if (!ServerFilesOn()) return true;
     OrderedJson prod;
-    if (!ReadRow("select * from T_Prod where ProdID=?;", {prodID}, prod)) {
+    if (!ReadOrderedRow("select * from T_Prod where ProdID=?;", {prodID}, prod)) {
       LogFor("MakeProdFile", kNoData);
       return false;
     }
@@ -481,12 +485,13 @@ bool MakeProdFile(const std::string& prodID, const std::string& prodItemID) {
                 RowOrEmpty("select * from T_ProdItem where ProdID=? And ProdItemID=?;",
                            {prodID, prodItemID}));
     data.Array("BOMList",
-               ReadRows("select a.RelProdID,a.RelProdItemID,ifnull((select p.ProdName from "
-                        "T_Prod p where p.ProdID=a.RelProdID limit 1),'') as ProdName,"
-                        "a.NumCount from T_ProdBOM a where a.MainProdID=? And "
-                        "a.MainProdItemID=?;",
-                        {prodID, prodItemID}));
-    data.Array("MultiUnitPrice", ReadRows("select * from T_MultiUnit where ProdID=?;", {prodID}));
+               ReadOrderedRows("select a.RelProdID,a.RelProdItemID,ifnull((select p.ProdName from "
+                               "T_Prod p where p.ProdID=a.RelProdID limit 1),'') as ProdName,"
+                               "a.NumCount from T_ProdBOM a where a.MainProdID=? And "
+                               "a.MainProdItemID=?;",
+                               {prodID, prodItemID}));
+    data.Array("MultiUnitPrice",
+               ReadOrderedRows("select * from T_MultiUnit where ProdID=?;", {prodID}));
     return VekSync::WriteChangeFile("PROD", "BPROD", "U", prodID + "|" + prodItemID, data, kWrite);
   });
 }

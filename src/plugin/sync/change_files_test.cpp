@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 
+#include "data/settings.h"
 #include "sync/sync_test_support.h"
 #include "vekcommon/util.h"
 
@@ -445,12 +446,12 @@ TEST_F(SyncTest, FittingWithSeveralSectionsGivesOneFilePerRow) {
 
 // Server machine: JSONVER of the database, mirrored into the client file.
 TEST_F(SyncTest, ServerVersionFollowsTheDatabaseSetting) {
-  db_->SetSysSetting("JSONVER", "41", "");
+  CVekDataCommon::SetSysSetting(*db_, "JSONVER", "41", "");
   ASSERT_TRUE(MakeDelCustFile("K1"));
   ASSERT_TRUE(MakeDelCustFile("K2"));
   EXPECT_EQ((std::vector<std::string>{"007_CUST_CUST_42.json", "007_CUST_CUST_43.json"}),
             Files("CSDataUp"));
-  EXPECT_EQ("43", db_->GetSysSetting("JSONVER", "0", 1));
+  EXPECT_EQ("43", CVekDataCommon::GetSysSetting(*db_, "JSONVER", "0", 1));
   EXPECT_EQ("43", CUtil::GetVekClientINIVal("SYSCONFIG", "JSONVER", ""));
   EXPECT_EQ("", CUtil::GetVekClientINIVal("SYSCONFIG", "CLTJSONVER", ""));
 }
@@ -470,7 +471,7 @@ TEST_F(SyncTest, ClientVersionFollowsTheClientFile) {
                                       "007_CUST_CUST_3.json"}),
             Files("CSDataUp"));
   EXPECT_EQ("3", CUtil::GetVekClientINIVal("SYSCONFIG", "CLTJSONVER", ""));
-  EXPECT_EQ("", db_->GetSysSetting("JSONVER", "", 1));
+  EXPECT_EQ("", CVekDataCommon::GetSysSetting(*db_, "JSONVER", "", 1));
 }
 
 TEST_F(SyncTest, NothingIsWrittenWhileTheServerGateIsClosed) {
@@ -483,7 +484,7 @@ TEST_F(SyncTest, NothingIsWrittenWhileTheServerGateIsClosed) {
   }
   EXPECT_TRUE(Files("CSDataUp").empty());
   EXPECT_EQ(0, notices_);
-  EXPECT_EQ("", db_->GetSysSetting("JSONVER", "", 1));
+  EXPECT_EQ("", CVekDataCommon::GetSysSetting(*db_, "JSONVER", "", 1));
 }
 
 TEST_F(SyncTest, MissingRecordIsLoggedAndFails) {
@@ -533,7 +534,7 @@ TEST_F(SyncTest, FailedWriteIsLoggedAndFails) {
   EXPECT_EQ(1, LogCount("MakeDelCustFile ERROR  "));
   EXPECT_EQ(0, notices_);
   // No version was spent on files that were never written.
-  EXPECT_EQ("", db_->GetSysSetting("JSONVER", "", 1));
+  EXPECT_EQ("", CVekDataCommon::GetSysSetting(*db_, "JSONVER", "", 1));
 }
 
 TEST_F(SyncTest, FieldChangeNamesOnlyRealColumns) {

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/settings.h"
 #include "sync/sync_common.h"
 #include "vekcommon/util.h"
 
@@ -29,7 +30,7 @@ bool Queued(const char* writer, const std::string& key, int isDel) {
   if (CUtil::GetMemoryValue("ISMYSQLSERVER") == "1" ||
       CUtil::GetMemoryValue("_MOBDATASTATUS") != "1")
     return false;
-  Db().AddMobSyncRow(writer, key, isDel ? 1 : 0);
+  CVekDataCommon::AddMobSyncRow(Db(), writer, key, isDel ? 1 : 0);
   return true;
 }
 
@@ -44,7 +45,7 @@ OrderedJson RecordContents(const char* sql, const char* keyName, const std::stri
   OrderedJson contents;
   if (isDel) return contents.Text("OperateType", "D").Text(keyName, key);
   OrderedJson row;
-  if (ReadRow(sql, {key}, row)) contents.Text("OperateType", "U").Merge(row);
+  if (ReadOrderedRow(sql, {key}, row)) contents.Text("OperateType", "U").Merge(row);
   return contents;
 }
 
@@ -62,7 +63,7 @@ OrderedJson ProdContents(const std::string& prodID, const std::string& prodItemI
   if (isDel)
     return contents.Text("OperateType", "D").Text("ProdID", prodID).Text("ProdItemID", prodItemID);
   OrderedJson prod;
-  if (!ReadRow("select * from T_Prod where ProdID=?;", {prodID}, prod)) return contents;
+  if (!ReadOrderedRow("select * from T_Prod where ProdID=?;", {prodID}, prod)) return contents;
   contents.Text("OperateType", "U").Object("ProdData", prod);
   contents.Object("ProdItemData",
                   RowOrEmpty("select * from T_ProdItem where ProdID=? And ProdItemID=?;",
@@ -108,7 +109,7 @@ bool WriteBillFile(const BillKind& bk, const std::string& billCode, int isDel) {
       contents.Text("OperateType", "D").Text("BillCode", billCode);
     } else {
       OrderedJson bill;
-      if (ReadRow(bk.mainSql, {billCode}, bill)) {
+      if (ReadOrderedRow(bk.mainSql, {billCode}, bill)) {
         std::vector<OrderedJson> lines;
         std::set<std::pair<std::string, std::string>> seen;
         CDbQuery q = Db().ExecQuery(bk.linesSql, {billCode});
@@ -217,7 +218,7 @@ bool MakeMobCustGlass(const std::string& fileKey, int isDel) {
       contents.Text("OperateType", "D").Text("FileKey", fileKey);
     } else {
       std::vector<OrderedJson> rows =
-          ReadRows("select * from T_GlassesHistory where FileKey=?;", {fileKey});
+          ReadOrderedRows("select * from T_GlassesHistory where FileKey=?;", {fileKey});
       if (!rows.empty())
         contents.Text("OperateType", "U").Text("FileKey", fileKey).Array("GlassData", rows);
     }
@@ -248,10 +249,11 @@ bool MakeMobRecFile(const std::string& recCode, int isDel) {
     OrderedJson main;
     if (isDel) {
       contents.Text("OperateType", "D").Text("RecCode", recCode);
-    } else if (ReadRow("SELECT * FROM T_ReceiptsMain WHERE RecCode=? ", {recCode}, main)) {
+    } else if (ReadOrderedRow("SELECT * FROM T_ReceiptsMain WHERE RecCode=? ", {recCode}, main)) {
       contents.Text("OperateType", "U").Object("BillData", main);
-      contents.Array("BillList",
-                     ReadRows("select * from T_Receipts where RecCode=? order by ID;", {recCode}));
+      contents.Array(
+          "BillList",
+          ReadOrderedRows("select * from T_Receipts where RecCode=? order by ID;", {recCode}));
     }
     return MakeMobJsonData(kMobRec, FileKey("REC_", recCode), contents);
   });

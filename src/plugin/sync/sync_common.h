@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/db_adapter.h"
+#include "data/db_read.h"
 #include "sync/ordered_json.h"
 #include "vekcommon/super_log.h"
 
@@ -30,10 +31,8 @@ bool Guarded(const char* writer, Body&& body) {
   }
 }
 
-inline CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
-
 // The first row of a query as an object; false when there is none.
-inline bool ReadRow(const std::string& sql, const DbParams& params, OrderedJson& out) {
+inline bool ReadOrderedRow(const std::string& sql, const DbParams& params, OrderedJson& out) {
   CDbQuery q = Db().ExecQuery(sql, params);
   if (q.eof()) return false;
   out = OrderedJson::FromRow(q);
@@ -43,11 +42,11 @@ inline bool ReadRow(const std::string& sql, const DbParams& params, OrderedJson&
 // The first row as an object, or an empty object.
 inline OrderedJson RowOrEmpty(const std::string& sql, const DbParams& params) {
   OrderedJson row;
-  ReadRow(sql, params, row);
+  ReadOrderedRow(sql, params, row);
   return row;
 }
 
-inline std::vector<OrderedJson> ReadRows(const std::string& sql, const DbParams& params) {
+inline std::vector<OrderedJson> ReadOrderedRows(const std::string& sql, const DbParams& params) {
   CDbQuery q = Db().ExecQuery(sql, params);
   return OrderedJson::FromRows(q);
 }
