@@ -61,7 +61,7 @@ bool NameTaken(const NamedType& t, const std::string& id, const std::string& nam
 bool DeleteNamed(const NamedType& t, const char* op, const std::string& name) {
   try {
     Db().ExecDML(t.deleteSql, {name});
-    if (WritesChangeFiles()) {
+    if (VekSync::WritesChangeFiles()) {
       const std::string type = t.typeText;
       Db().AfterCommit([name, type] { CVekDataCommon::MakeDelBaseData(name, type); });
     }
@@ -88,8 +88,6 @@ std::optional<CDbQuery> Query(const char* op, const std::string& sql, const DbPa
 void LogError(const char* op, const std::exception& e) {
   CSuperLog::WriteLog(std::string("CCustomerBLL::") + op + ":Error +" + e.what(), 1, true);
 }
-
-bool WritesChangeFiles() { return CUtil::GetMemoryValue("_CLIENT_UPDATE") != "1"; }
 
 }  // namespace vek_cust_detail
 
@@ -126,7 +124,7 @@ bool UpdateBase(const Json::Value& item) {
           "insert into T_BaseData(BaseName,SearchCode,BaseType,BaseTypeName) values (?,?,?,?);",
           {name, searchCode, baseType, typeName});
     }
-    if (WritesChangeFiles()) {
+    if (VekSync::WritesChangeFiles()) {
       const std::string type = std::to_string(baseType);
       Db().AfterCommit([name, type] { CVekDataCommon::MakeBaseData(name, type); });
     }
@@ -173,7 +171,7 @@ bool SaveSize(const std::string& id, const std::string& name, const std::string&
           "(?,?,14,'尺码');",
           {name, searchCode});
     }
-    if (WritesChangeFiles())
+    if (VekSync::WritesChangeFiles())
       Db().AfterCommit([name] { CVekDataCommon::MakeBaseData(name, kSize.typeText); });
     return true;
   } catch (const std::exception& e) {
@@ -205,7 +203,7 @@ bool SaveCommType(const std::string& id, const std::string& name, std::string& m
           "INSERT INTO T_BaseData(BaseName,BaseType,BaseTypeName) VALUES (?,15,'沟通类型');",
           {name});
     }
-    if (WritesChangeFiles())
+    if (VekSync::WritesChangeFiles())
       Db().AfterCommit([name] { CVekDataCommon::MakeBaseData(name, kCommType.typeText); });
     return true;
   } catch (const std::exception& e) {
@@ -292,7 +290,8 @@ bool SaveCustLevel(const std::string& id, const std::string& name, const std::st
           "values(?,?,?,?,?);",
           {name, searchCode, Money(CUtil::ToDouble(discount)), CUtil::ToInt(status), type});
     }
-    if (WritesChangeFiles()) Db().AfterCommit([name] { CVekDataCommon::MakeCustTypeFile(name); });
+    if (VekSync::WritesChangeFiles())
+      Db().AfterCommit([name] { CVekDataCommon::MakeCustTypeFile(name); });
     return true;
   } catch (const std::exception& e) {
     LogError("SaveCustLevel", e);

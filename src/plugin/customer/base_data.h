@@ -91,7 +91,4 @@ namespace vek_cust_detail {
 std::optional<CDbQuery> Query(const char* op, const std::string& sql, const DbParams& params);
 // "CCustomerBLL::<op>:Error +<what>" to the suite log.
 void LogError(const char* op, const std::exception& e);
-// Change files describe local edits; a synchronisation update (_CLIENT_UPDATE "1") applies
-// the server's own and writes none.
-bool WritesChangeFiles();
 }  // namespace vek_cust_detail

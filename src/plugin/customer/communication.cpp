@@ -7,6 +7,7 @@
 #include "data/db_adapter.h"
 #include "data/db_read.h"
 #include "data/settings.h"
+#include "ledger/customer_amounts.h"
 #include "sync/change_files.h"
 #include "sync/mob_files.h"
 #include "vekcommon/util.h"
@@ -24,10 +25,6 @@ const char kSaveFailed[] = "保存客户沟通记录失败！";
 
 std::string Field(const std::vector<std::string>& fields, int i) {
   return i < static_cast<int>(fields.size()) ? fields[i] : std::string();
-}
-
-std::string CustCodeByName(const std::string& custName) {
-  return ReadText("select CustCode from T_Customer where CustName=? And CustType=1 ", {custName});
 }
 
 // The parts both saves share once the entry is written: the customer's dates, the
@@ -55,7 +52,7 @@ void AfterEntryWritten(bool isNew, const std::string& fileKey, const std::string
   }
 
   Db().AfterCommit([fileKey] { CVekDataCommon::MakeMobCustComm(fileKey); });
-  if (WritesChangeFiles())
+  if (VekSync::WritesChangeFiles())
     Db().AfterCommit([fileKey] { CVekDataCommon::MakeCustCommFile(fileKey); });
 }
 
@@ -200,7 +197,7 @@ bool SaveCommunicateFromBill(const std::vector<std::string>& fields, std::string
 bool SetCommunicateStatus(int status, const std::string& fileKey) {
   try {
     Db().ExecDML("Update T_Communicate Set Status=? where FileKey=?", {status, fileKey});
-    if (WritesChangeFiles())
+    if (VekSync::WritesChangeFiles())
       Db().AfterCommit([fileKey] { CVekDataCommon::MakeCustCommFile(fileKey); });
     return true;
   } catch (const std::exception& e) {

@@ -98,7 +98,7 @@ bool SaveContactImpl(const std::vector<std::string>& fields, std::string& msg, i
     Db().AfterCommit([] { CUtil::SetVekClientINIVal("SYSCONFIG", "AUTOSENDSMSDATE", ""); });
 
     Db().AfterCommit([key] { CVekDataCommon::MakeMobContact(key); });
-    if (WritesChangeFiles())
+    if (VekSync::WritesChangeFiles())
       Db().AfterCommit([custCode, name] { CVekDataCommon::MakeCustContactFile(custCode, name); });
     if (savedId) *savedId = id;
     return true;

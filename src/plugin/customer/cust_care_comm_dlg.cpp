@@ -10,7 +10,7 @@
 #include "customer/base_data_dlg.h"
 #include "customer/communication.h"
 #include "customer/cust_comm_dlg.h"
-#include "plugin/frame/func_table.h"
+#include "frame/func_table.h"
 #include "vekcommon/sel_data.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"

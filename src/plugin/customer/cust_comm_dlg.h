@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "customer/cust_base_dlg.h"
+#include "frame/cust_base_dlg.h"
 
 class QPlainTextEdit;
 class CVekDateTime;

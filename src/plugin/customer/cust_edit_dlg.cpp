@@ -13,7 +13,6 @@
 #include <filesystem>
 
 #include "customer/base_data.h"
-#include "customer/cust_base_dlg.h"
 #include "customer/cust_comm_dlg.h"
 #include "customer/cust_contact_dlg.h"
 #include "customer/cust_finance_dlg.h"
@@ -21,9 +20,10 @@
 #include "customer/cust_vip_score_dlg.h"
 #include "customer/customer_records.h"
 #include "data/db_read.h"
+#include "frame/cust_base_dlg.h"
+#include "frame/func_table.h"
 #include "member/card_ledger.h"
 #include "member/vip_card_issue.h"
-#include "plugin/frame/func_table.h"
 #include "sync/change_files.h"
 #include "sync/mob_files.h"
 #include "vekcommon/sel_data.h"

@@ -18,7 +18,7 @@
 
 #include <string>
 
-#include "plugin/frame/plugin_dlg.h"
+#include "frame/plugin_dlg.h"
 
 class CVekBtn;
 class CVekDateTime;

@@ -23,7 +23,7 @@
 #include "data/db_read.h"
 #include "data/settings.h"
 #include "data/table_field.h"
-#include "plugin/frame/func_table.h"
+#include "frame/func_table.h"
 #include "receivables/cust_owe_money_dlg.h"
 #include "sync/change_files.h"
 #include "sync/mob_files.h"

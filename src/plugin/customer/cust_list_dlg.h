@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "customer/cust_base_dlg.h"
-#include "plugin/frame/plugin_dlg.h"
+#include "frame/cust_base_dlg.h"
+#include "frame/plugin_dlg.h"
 #include "vekcontrol/interaction.h"
 
 class CVekEdit;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "customer/cust_base_dlg.h"
+#include "frame/cust_base_dlg.h"
 
 class CVekEdit;
 class CVekListCtrl;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/frame/frame_test_support.h"
-#include "plugin/frame/plugin_exports.h"
-#include "plugin/frame/vek_customer_app.h"
+#include "frame/frame_test_support.h"
+#include "frame/plugin_exports.h"
+#include "frame/vek_customer_app.h"
 #include "testing/test_home.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/scripted_interaction.h"

@@ -8,9 +8,9 @@
 
 #include "data/db_read.h"
 #include "data/settings.h"
+#include "ledger/receipt_delete.h"
 #include "member/service_card_delete.h"
 #include "member/vip_card_issue.h"
-#include "receivables/receipt_delete.h"
 #include "sync/change_files.h"
 #include "sync/mob_files.h"
 #include "vekcommon/super_log.h"
@@ -39,8 +39,6 @@ void LogError(const char* op, const std::exception& e) {
   CSuperLog::WriteLog(std::string("CCustomerBLL::") + op + ":Error +" + e.what(), 1, true);
 }
 
-bool ClientUpdate() { return CUtil::GetMemoryValue("_CLIENT_UPDATE") == "1"; }
-
 // Telephone and mobile as one text: "tel,mobile", or the one present.
 std::string PhoneText(const std::string& tel, const std::string& mobile) {
   std::string phone = tel;
@@ -64,7 +62,8 @@ std::optional<CDbQuery> Query(const char* op, const std::string& sql, const DbPa
 
 void QueueCustFiles(const std::string& custCode) {
   CDBAdapter& db = Db();
-  if (!ClientUpdate()) db.AfterCommit([custCode] { CVekDataCommon::MakeCustFile(custCode); });
+  if (VekSync::WritesChangeFiles())
+    db.AfterCommit([custCode] { CVekDataCommon::MakeCustFile(custCode); });
   if (CUtil::GetMemoryValue("_ISCLIENT") != "1")
     db.AfterCommit([custCode] { CVekDataCommon::MakeMobCustFile(custCode); });
 }
@@ -177,7 +176,8 @@ int CCustomerBLL::SaveCustomer(std::string& custCode, std::string& msg,
       }
       for (const char* table : kRenameAfter) rename(table);
 
-      if (ReadInt("select count(1) from T_VipCard where CardNo=?", {code}) == 0 && !ClientUpdate())
+      if (ReadInt("select count(1) from T_VipCard where CardNo=?", {code}) == 0 &&
+          VekSync::WritesChangeFiles())
         IssueOwnCard(typeName, code, phone);
       // InitPassWord carries the number member notices go to.
       db.ExecDML("Update T_VipCard set CustName=?,InitPassWord=?,UpdateDate='' where CustCode=?",
@@ -231,7 +231,7 @@ int CCustomerBLL::SaveCustomer(std::string& custCode, std::string& msg,
             "ContactBirth,ContactQQ)values(?,?,?,?,?,?,?)",
             {name, searchCode, code, name, phone, birthday == kNoBirthday ? "" : birthday, qq});
       }
-      if (!ClientUpdate()) IssueOwnCard(typeName, code, phone);
+      if (VekSync::WritesChangeFiles()) IssueOwnCard(typeName, code, phone);
     }
 
     if (!f[kCustVipCard].empty() &&
@@ -275,7 +275,7 @@ bool CCustomerBLL::DeleteCustomer(const std::string& custName, const std::string
   if (custCode.empty()) return true;
   try {
     CDBAdapter& db = Db();
-    if (CUtil::GetMemoryValue("_ISCLIENT") != "1" || !ClientUpdate())
+    if (CUtil::GetMemoryValue("_ISCLIENT") != "1" || VekSync::WritesChangeFiles())
       db.AfterCommit([custCode] { CVekDataCommon::MakeDelCustFile(custCode); });
 
     std::string name = custName;
@@ -393,24 +393,6 @@ bool CCustomerBLL::SetCustSaleType(int saleType, const std::string& custName) {
     return true;
   } catch (const std::exception& e) {
     LogError("SetCustSaleType", e);
-    return false;
-  }
-}
-
-bool CCustomerBLL::SetCustAmountField(const std::string& column, double value,
-                                      const std::string& custName) {
-  // The column goes into the statement text: only the two opening amounts qualify.
-  if (column != "InitAmount" && column != "InitBalAmount") {
-    CSuperLog::WriteLog("CCustomerBLL::SetCustAmountField:Error +not an opening amount: " + column,
-                        1, true);
-    return false;
-  }
-  try {
-    Db().ExecDML("Update T_Customer set " + column + "=? where CustName=? And CustType=1",
-                 {Money(value), custName});
-    return true;
-  } catch (const std::exception& e) {
-    LogError("SetCustAmountField", e);
     return false;
   }
 }

@@ -89,10 +89,6 @@ bool SetCustParent(const std::string& childName, const std::string& parentCode,
 // unknown name, or a failed statement.
 bool SetCustSaleType(int saleType, const std::string& custName);
 
-// Writes an opening amount of the customer: column is "InitAmount" or "InitBalAmount"
-// (anything else is refused); the value is stored with two decimals.
-bool SetCustAmountField(const std::string& column, double value, const std::string& custName);
-
 // ---- Lists ----
 
 // Other customers (not custCode) whose telephone+mobile text contains the telephone or the

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "customer/customer_records_test_support.h"
 #include "data/settings.h"
+#include "ledger/customer_amounts.h"
 #include "member/card_password.h"
+#include "testing/records_test.h"
 #include "vekcommon/util.h"
 
 namespace {

@@ -2,7 +2,6 @@
 # window, the base-data, size, communication-type and category windows, the referrer
 # choice.
 list(APPEND VEK_PLUGIN_SOURCES
-  customer/cust_base_dlg.cpp
   customer/cust_list_dlg.cpp
   customer/cust_edit_dlg.cpp
   customer/cust_contact_dlg.cpp
@@ -16,7 +15,7 @@ list(APPEND VEK_PLUGIN_SOURCES
   customer/base_data_dlg.cpp
 )
 # The list exports to .xlsx.
-cmake_language(DEFER CALL target_link_libraries VekCustomer PRIVATE PkgConfig::XLSXWRITER)
+list(APPEND VEK_PLUGIN_LIBS PkgConfig::XLSXWRITER)
 
 list(APPEND VEK_PLUGIN_TESTS customer_windows_test)
 set(customer_windows_test_SOURCES

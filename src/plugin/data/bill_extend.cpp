@@ -4,15 +4,13 @@
 #include <cctype>
 #include <cmath>
 
-#include "data/bill_code.h"
-#include "receivables/accounts.h"
-#include "receivables/receipt_save.h"
-#include "receivables/recv_common.h"
+#include "data/db_read.h"
+#include "data/vocabulary.h"
 #include "vekcommon/json_helper.h"
+#include "vekcommon/super_log.h"
+#include "vekcommon/util.h"
 
 namespace CVekDataCommon {
-
-using namespace vek_recv;
 
 namespace {
 
@@ -103,51 +101,6 @@ std::string CheckDocument(const Json::Value& doc) {
   return "";
 }
 
-void WriteFeeReceipt(const std::string& billId, const std::string& counterpart,
-                     const std::string& custCode, const Json::Value& fee, double amount) {
-  const std::string caption = Member(fee, "Caption");
-  int64_t accId = 0;
-  std::string accName;
-  if (!CCustomerBLL::GetReceiptAccount(Member(fee, "AccoutName"), accId, accName))
-    throw std::runtime_error("no account " + Member(fee, "AccoutName"));
-  const std::string date = CUtil::GetCurDateTimeString(0);
-  const std::string recCode = CVekDataCommon::GetNewBillCode(Db(), 4, date);
-  if (recCode.empty()) throw std::runtime_error("no receipt code");
-  const std::string remark = "单据[" + billId + "]费用生成";
-
-  CCustomerBLL::ReceiptMainRow head;
-  head.recCode = recCode;
-  head.billCode = billId;
-  head.billType = CCustomerBLL::kRecMainFee;
-  head.companyCode = custCode;
-  head.companyName = counterpart;
-  head.billAmount = amount;
-  head.recAmount = amount;
-  head.remark = remark;
-  head.userName = CUtil::GetMemoryValue("_CURUSERNAME");
-  head.recDate = date;
-  CCustomerBLL::ReceiptLineRow line;
-  line.mainBillId = CCustomerBLL::SaveReceiptMain(head);
-  if (line.mainBillId <= 0) throw std::runtime_error("fee receipt header not written");
-  line.recCode = recCode;
-  line.billCode = billId;
-  line.billType = CCustomerBLL::kRecLineFee;
-  line.companyCode = custCode;
-  line.companyName = counterpart;
-  line.amountType = 1;
-  line.billAmount = amount;
-  line.recAmount = amount;
-  line.recDate = date;
-  line.remark = remark;
-  line.accountId = accId;
-  line.accountName = accName;
-  line.projectId = ReadInt("select ID from T_Project where ProjectName=?", {caption});
-  line.projectName = caption;
-  if (CCustomerBLL::SaveReceiptLine(line) <= 0)
-    throw std::runtime_error("fee receipt line not written");
-  CVekDataCommon::IncreaseBillCode(Db(), 4, date);
-}
-
 }  // namespace
 
 std::string GetBillExtend(const std::string& billId, const std::string& billType, int pageType) {
@@ -185,7 +138,7 @@ std::string GetBillExtend(const std::string& billId, const std::string& billType
       CDbQuery fees = Db().ExecQuery(
           "select * from T_BillExtend a inner join T_Receipts b on a.BillID=b.BillCode where "
           "a.BillID = ? And b.BillType=?;",
-          {billId, CCustomerBLL::kRecLineFee});
+          {billId, kRecLineFee});
       for (; !fees.eof(); fees.nextRow()) {
         const std::string project = fees.getStringField("ProjectName");
         for (Json::Value& e : fields) {
@@ -199,7 +152,7 @@ std::string GetBillExtend(const std::string& billId, const std::string& billType
     }
     return CJsonHelper::JsonValue2CString(fields);
   } catch (const std::exception& e) {
-    LogError("CVekDataCommon::GetBillExtend", e);
+    LogOpError("CVekDataCommon::GetBillExtend", e);
     return "";
   }
 }
@@ -219,7 +172,7 @@ bool GetExtendOtherInfo(const std::string& billId, std::string& curId, std::stri
     }
     return true;
   } catch (const std::exception& e) {
-    LogError("CVekDataCommon::GetExtendOtherInfo", e);
+    LogOpError("CVekDataCommon::GetExtendOtherInfo", e);
     return false;
   }
 }
@@ -286,14 +239,12 @@ bool DealJsonToSql(const Json::Value& group, std::vector<std::string>& columns, 
   return true;
 }
 
-bool SaveBillExtend(const std::string& billId, const std::string& counterpart,
-                    const Json::Value& doc, std::string& msg) {
+bool SaveBillExtendRow(const std::string& billId, const Json::Value& doc, std::string& msg) {
   constexpr const char* kOp = "CVekDataCommon::SaveBillExtend";
   msg.clear();
-  if (doc.isNull()) return true;
   if (billId.empty()) {
     msg = "单据号为空，不能保存扩展字段！";
-    LogError(kOp, msg);
+    LogOpError(kOp, msg);
     return false;
   }
   std::vector<std::string> columns;
@@ -303,85 +254,28 @@ bool SaveBillExtend(const std::string& billId, const std::string& counterpart,
     for (const char* g : kGroups)
       if (!DealJsonToSql(doc[g], columns, values, msg)) break;
   if (!msg.empty()) {
-    LogError(kOp, msg);
+    LogOpError(kOp, msg);
     return false;
   }
+  Db().ExecDML("Delete from T_BillExtend where BillID=?", {billId});
+  std::string sql = "Insert into T_BillExtend(BillID,CreateDate";
+  for (const std::string& c : columns) sql += "," + c;
+  sql += ") values (?,?";
+  for (size_t i = 0; i < columns.size(); ++i) sql += ",?";
+  sql += ")";
   try {
-    Db().ExecDML("Delete from T_BillExtend where BillID=?", {billId});
-    std::string sql = "Insert into T_BillExtend(BillID,CreateDate";
-    for (const std::string& c : columns) sql += "," + c;
-    sql += ") values (?,?";
-    for (size_t i = 0; i < columns.size(); ++i) sql += ",?";
-    sql += ")";
-    try {
-      Db().ExecDML(sql, values);
-    } catch (const std::exception& e) {
-      CSuperLog::WriteLog(std::string(kOp) + ":Save Failed! " + e.what(), 1, true);
-      throw;
-    }
-
-    Db().ExecDML("DELETE FROM T_ReceiptsMain WHERE BillCode != '' AND BillCode=? AND BillType=? ",
-                 {billId, CCustomerBLL::kRecMainFee});
-    Db().ExecDML("DELETE FROM T_Receipts WHERE BillCode != '' AND BillCode=? AND BillType=? ",
-                 {billId, CCustomerBLL::kRecLineFee});
-    bool custLooked = false;
-    std::string custCode;
-    for (const Json::Value& fee : doc["Fee"]) {
-      if (Member(fee, "DataType", "文本") != "小数" || Member(fee, "IsFee") != "1") continue;
-      const double amount = CUtil::RoundAs(CUtil::ToDouble(Member(fee, "Value")), 2);
-      if (std::fabs(amount) < 0.005) continue;
-      if (!custLooked) {
-        custCode =
-            ReadText("select CustCode from T_Customer where CustName=? order by CustType limit 1",
-                     {counterpart});
-        custLooked = true;
-      }
-      WriteFeeReceipt(billId, counterpart, custCode, fee, amount);
-    }
-    return true;
+    Db().ExecDML(sql, values);
   } catch (const std::exception& e) {
-    LogError(kOp, e);
-    msg = "保存单据扩展字段失败！";
-    return false;
+    CSuperLog::WriteLog(std::string(kOp) + ":Save Failed! " + e.what(), 1, true);
+    throw;
   }
+  return true;
 }
 
-bool SaveBillExtend(const std::string& billId, const std::string& counterpart,
-                    const std::string& docText, std::string& msg) {
-  if (docText.empty()) return SaveBillExtend(billId, counterpart, Json::Value(), msg);
-  Json::Value doc;
-  if (!CJsonHelper::ParseJsonData(docText, doc)) {
-    msg = "扩展字段数据不是有效的JSON！";
-    LogError("CVekDataCommon::SaveBillExtend", msg);
-    return false;
-  }
-  return SaveBillExtend(billId, counterpart, doc, msg);
-}
-
-bool DeleteBillExtend(const std::string& billId) {
-  if (billId.empty()) return true;  // an empty key would match unrelated rows
-  try {
-    Db().ExecDML("Delete from  T_BillListExtend where BillID=?;", {billId});
-    Db().ExecDML("Delete from  T_BillExtend where BillID=?;", {billId});
-    std::vector<std::string> codes;
-    {
-      CDbQuery q =
-          Db().ExecQuery("Select RecCode from T_ReceiptsMain where BillCode=? And BillType=?",
-                         {billId, CCustomerBLL::kRecMainFee});
-      for (; !q.eof(); q.nextRow()) codes.push_back(q.getStringField(0));
-    }
-    // Fee receipts move no document and no customer amount: removing their rows is all
-    // there is to undo.
-    for (const std::string& code : codes) {
-      Db().ExecDML("Delete from T_Receipts where RecCode=? And RecCode<>''", {code});
-      Db().ExecDML("Delete from T_ReceiptsMain where RecCode=? And BillType=?",
-                   {code, CCustomerBLL::kRecMainFee});
-    }
-    return true;
-  } catch (const std::exception& e) {
-    LogError("CVekDataCommon::DeleteBillExtend", e);
-    return false;
-  }
+void DeleteBillExtendRows(const std::string& billId) {
+  if (billId.empty()) return;  // an empty key would match unrelated rows
+  Db().ExecDML("Delete from  T_BillListExtend where BillID=?;", {billId});
+  Db().ExecDML("Delete from  T_BillExtend where BillID=?;", {billId});
 }
 
 bool DeleteBillListEx(const std::string& billId) {
@@ -390,7 +284,7 @@ bool DeleteBillListEx(const std::string& billId) {
     Db().ExecDML("delete from T_BillListExtend where BillID=?", {billId});
     return true;
   } catch (const std::exception& e) {
-    LogError("CVekDataCommon::DeleteBillListEx", e);
+    LogOpError("CVekDataCommon::DeleteBillListEx", e);
     return false;
   }
 }
@@ -398,12 +292,12 @@ bool DeleteBillListEx(const std::string& billId) {
 bool SaveBillListEx(const std::string& billId, int64_t billItemId, const Json::Value& line) {
   constexpr const char* kOp = "CVekDataCommon::SaveBillListEx";
   if (!line.isObject()) {
-    LogError(kOp, std::string("line is not an object"));
+    LogOpError(kOp, std::string("line is not an object"));
     return false;
   }
   for (const std::string& name : line.getMemberNames())
     if (line[name].isObject() || line[name].isArray()) {
-      LogError(kOp, "member " + name + " is not a text or number");
+      LogOpError(kOp, "member " + name + " is not a text or number");
       return false;
     }
   try {
@@ -438,7 +332,7 @@ bool SaveBillListEx(const std::string& billId, int64_t billItemId, const Json::V
         v);
     return true;
   } catch (const std::exception& e) {
-    LogError(kOp, e);
+    LogOpError(kOp, e);
     return false;
   }
 }

@@ -5,7 +5,8 @@
 // each element an object of texts: "FieldKey" (the T_BillExtend column), "DataType"
 // ("文本", "小数", "日期", "用户"), "Caption", "DecimalDot", "IsFee", "Value", "AccoutName"
 // (the account of a fee) and "IsShow". Fee fields with a value become fee receipts of
-// type 6 (BillCode = the bill code, ProjectName = the caption).
+// type 6 (BillCode = the bill code, ProjectName = the caption), written with the document by
+// SaveBillExtend of ledger/bill_fees.h; this file keeps the extension rows themselves.
 //
 // Writing operations run inside the caller's transaction and never commit; a failure logs
 // "CVekDataCommon::<name>:Error +<what>" and returns false (with a message where one is
@@ -43,18 +44,13 @@ bool GetBillExtendDoc(const std::string& billType, const std::string& billId, Js
 bool GetExtendOtherInfo(const std::string& billId, std::string& curId, std::string& curName,
                         std::string& exRate);
 
-// Replaces the bill's T_BillExtend row and its fee receipts (type 6) with the document.
-// counterpart: name of the bill's customer or supplier, named on the fee receipts. A null
-// document saves nothing and succeeds. Refused (msg says why, nothing written) when the
-// document is not an object with at least one of the four arrays, a group is not an array,
-// an element is not an object, a member is not text, or a FieldKey is not a value column
-// of T_BillExtend or appears twice.
-bool SaveBillExtend(const std::string& billId, const std::string& counterpart,
-                    const Json::Value& doc, std::string& msg);
-// The same for a document given as text; "" is the null document, other text that is not
-// JSON is refused.
-bool SaveBillExtend(const std::string& billId, const std::string& counterpart,
-                    const std::string& docText, std::string& msg);
+// Replaces the bill's T_BillExtend row with the document (not null). Refused (msg says why,
+// nothing written) when the document is not an object with at least one of the four
+// arrays, a group is not an array, an element is not an object, a member is not text, or a
+// FieldKey is not a value column of T_BillExtend or appears twice. Throws like ExecDML when
+// a statement fails. The whole save, fee receipts included, is SaveBillExtend
+// (ledger/bill_fees.h).
+bool SaveBillExtendRow(const std::string& billId, const Json::Value& doc, std::string& msg);
 
 // Appends the fields of one group (elements with a FieldKey) to the column list and the
 // value list of the T_BillExtend insert: "小数" values as numbers ("%.08lf"), others as
@@ -62,8 +58,10 @@ bool SaveBillExtend(const std::string& billId, const std::string& counterpart,
 bool DealJsonToSql(const Json::Value& group, std::vector<std::string>& columns, DbParams& values,
                    std::string& msg);
 
-// Removes the bill's extension rows, its lines' rows and its fee receipts.
-bool DeleteBillExtend(const std::string& billId);
+// Removes the bill's extension row and its lines' rows (fee receipts: DeleteBillExtend of
+// ledger/bill_fees.h). Throws like ExecDML.
+void DeleteBillExtendRows(const std::string& billId);
+// Removes the extension rows of the bill's lines.
 bool DeleteBillListEx(const std::string& billId);
 
 // Writes the extension row of one bill line. line: an object whose members are named as the

@@ -270,6 +270,7 @@ void CDBAdapter::BeginTransaction() {
 
 void CDBAdapter::CommitTransaction() {
   ExecDML(kCommit);
+  lastCommitStatement_ = statementCount_;
   std::vector<std::function<void()>> actions;
   actions.swap(afterCommit_);
   for (auto& action : actions) {

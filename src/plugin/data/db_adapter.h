@@ -164,6 +164,9 @@ class CDBAdapter {
   void FailStatementAfter(int n);
   // Statements run since the adapter was opened (for sizing fault-position loops).
   int64_t StatementCount() const { return statementCount_; }
+  // StatementCount() right after the latest successful COMMIT (the work queued with
+  // AfterCommit runs after it).
+  int64_t LastCommitStatement() const { return lastCommitStatement_; }
 
   std::string m_strDBPath;
   std::string m_strDBName = "VekDB";
@@ -187,6 +190,7 @@ class CDBAdapter {
   int64_t schemaVersion_ = -1;                               // of columns_
   int failAfter_ = 0;
   int64_t statementCount_ = 0;
+  int64_t lastCommitStatement_ = 0;
   std::vector<std::function<void()>> afterCommit_;
 };
 

@@ -10,9 +10,6 @@ list(APPEND VEK_PLUGIN_SOURCES
   data/suite_secret.cpp
 )
 
-# The fixture every plug-in test uses.
-list(APPEND VEK_TEST_SUPPORT_SOURCES testing/test_home.cpp)
-
 list(APPEND VEK_PLUGIN_TESTS data_adapter_test data_settings_test data_shop_db_test
             data_bill_code_test)
 set(data_adapter_test_SOURCES data/db_adapter_test.cpp data/print_db_adapter_test.cpp)

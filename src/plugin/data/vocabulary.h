@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <string>
 
 #include "vekcommon/util.h"
 
@@ -108,8 +109,11 @@ enum VipOptType {
 // ---- Money ----
 // Amounts are kept to the cent, rounded as "%.02lf" prints them. Below half a cent an
 // amount counts as zero.
+inline constexpr double kHalfCent = 0.005;
 inline double RoundMoney(double v) { return CUtil::RoundAs(v, 2); }
-inline bool IsZeroMoney(double v) { return std::fabs(v) < 0.005; }
+inline bool IsZeroMoney(double v) { return std::fabs(v) < kHalfCent; }
+// "%.02lf" of an amount.
+inline std::string MoneyText(double v) { return CUtil::GetFormatString(v, 2); }
 
 }  // namespace vek
 

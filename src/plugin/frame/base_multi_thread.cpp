@@ -1,4 +1,4 @@
-#include "plugin/frame/base_multi_thread.h"
+#include "frame/base_multi_thread.h"
 
 #include <condition_variable>
 #include <map>

@@ -1,3 +1,5 @@
+#include "frame/base_multi_thread.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -5,8 +7,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-#include "plugin/frame/base_multi_thread.h"
 
 namespace {
 
@@ -45,7 +45,9 @@ TEST(BaseMultiThread, ManyShortThreadsLeaveNoEntry) {
     ASSERT_TRUE(a.StartThread(&values[i % 4]));
     ASSERT_TRUE(b.StartThread(&values[(i + 1) % 4]));
   }
-  WaitUntil([&] { return a.runs == 200 && b.runs == 200 && CBaseMultiThread::RunningThreadCount() == 0; });
+  WaitUntil([&] {
+    return a.runs == 200 && b.runs == 200 && CBaseMultiThread::RunningThreadCount() == 0;
+  });
   EXPECT_EQ(a.runs, 200);
   EXPECT_EQ(a.sum, 50 * (1 + 2 + 3 + 4));
   EXPECT_EQ(b.sum, 50 * (1 + 2 + 3 + 4));

@@ -1,13 +1,12 @@
-#include "plugin/frame/customer_main_dlg.h"
+#include "frame/customer_main_dlg.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-
 #include <memory>
 
 #include "data/db_adapter.h"
-#include "plugin/frame/func_table.h"
+#include "frame/func_table.h"
 #include "vekcommon/json_helper.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
@@ -67,15 +66,16 @@ Json::Value CCustomerMainDlg::GetFuncList(int funcType, const std::string& paren
         " WHERE A.Status>-1 AND A.FuncType=? AND A.FuncStyle = 2 AND A.ParentCode =? "
         "ORDER BY A.SortID";
     if (isAdmin) {
-      CDbQuery q = db.ExecQuery(columns + "1 AS IsEnable FROM V_FUNCRPRI A" + where,
-                                {funcType, parentCode});
+      CDbQuery q =
+          db.ExecQuery(columns + "1 AS IsEnable FROM V_FUNCRPRI A" + where, {funcType, parentCode});
       rows = CJsonHelper::Query2JsonArray(q.Statement());
     } else {
-      CDbQuery q = db.ExecQuery(columns +
-                                    "IFNULL(B.PrivCode,'') AS IsEnable FROM V_FUNCRPRI A "
-                                    "LEFT JOIN T_User_Privilege B ON A.PrivCode=B.PrivCode AND B.UserID=?" +
-                                    where,
-                                {userId, funcType, parentCode});
+      CDbQuery q =
+          db.ExecQuery(columns +
+                           "IFNULL(B.PrivCode,'') AS IsEnable FROM V_FUNCRPRI A "
+                           "LEFT JOIN T_User_Privilege B ON A.PrivCode=B.PrivCode AND B.UserID=?" +
+                           where,
+                       {userId, funcType, parentCode});
       rows = CJsonHelper::Query2JsonArray(q.Statement());
     }
   } catch (const std::exception& e) {
@@ -89,7 +89,8 @@ Json::Value CCustomerMainDlg::GetRelApps(const std::string& funcCode) {
   Json::Value rows(Json::arrayValue);
   try {
     CDbQuery q = CDBAdapter::GetInstance()->ExecQuery(
-        "SELECT A.AppName AS AppName,A.AppCode AS AppCode,A.AppDesp AS AppDesp,A.AppLogo AS AppLogo "
+        "SELECT A.AppName AS AppName,A.AppCode AS AppCode,A.AppDesp AS AppDesp,A.AppLogo AS "
+        "AppLogo "
         "FROM S_VekApp A WHERE A.AppCode IN (SELECT RelFuncCode FROM S_RelFunc WHERE FuncCode=?) "
         "ORDER BY A.SortID",
         {funcCode});

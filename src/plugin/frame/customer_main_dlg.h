@@ -8,7 +8,7 @@
 
 #include <json/json.h>
 
-#include "plugin/frame/plugin_dlg.h"
+#include "frame/plugin_dlg.h"
 
 class CVekEdit;
 class CVekFuncItemWnd;

@@ -1,11 +1,12 @@
+#include "frame/customer_main_dlg.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "plugin/frame/customer_main_dlg.h"
-#include "plugin/frame/frame_test_support.h"
-#include "plugin/frame/plugin_exports.h"
-#include "plugin/frame/vek_customer_app.h"
+#include "frame/frame_test_support.h"
+#include "frame/plugin_exports.h"
+#include "frame/vek_customer_app.h"
 #include "testing/test_home.h"
 #include "vekcontrol/scripted_interaction.h"
 #include "vekcontrol/vek_edits.h"
@@ -20,14 +21,16 @@ class CustomerMainDlgTest : public VekTestHome {
     VekTestHome::SetUp();
     // An operator without administrator rights who holds two of the tiles' rights.
     db_->ExecDML("insert into T_User(ID,UserName,IsAdmin,IsUser) values(7,'小王',0,1)");
-    db_->ExecDML("insert into T_User_Privilege(UserID,PrivCode) values(7,'FKHGLLB01'),(7,'FKHXSL01')");
+    db_->ExecDML(
+        "insert into T_User_Privilege(UserID,PrivCode) values(7,'FKHGLLB01'),(7,'FKHXSL01')");
   }
   void TearDown() override {
     AfxGetCustomerApp().ExitInstance();
     VekTestHome::TearDown();
   }
   CCustomerMainDlg* Open() {
-    return dynamic_cast<CCustomerMainDlg*>(WidgetFromHwnd(LoadPluginItem(&host_, "FKHGL01")->m_hWnd));
+    return dynamic_cast<CCustomerMainDlg*>(
+        WidgetFromHwnd(LoadPluginItem(&host_, "FKHGL01")->m_hWnd));
   }
   static std::vector<std::string> Enabled(const CVekItemWnd* pad) {
     std::vector<std::string> codes;
@@ -76,9 +79,11 @@ TEST_F(CustomerMainDlgTest, NoCurrentOperatorGivesNoTiles) {
 }
 
 TEST_F(CustomerMainDlgTest, RelatedApplicationsComeFromTheRelationTable) {
-  db_->ExecDML("insert into S_VekApp(AppCode,AppName,AppDesp,AppLogo,SortID) values"
-               "('APP2','进销存','库存','',2),('APP1','财务','账务','',1),('APP3','其他','','',3)");
-  db_->ExecDML("insert into S_RelFunc(FuncCode,RelFuncCode) values('FKHGL01','APP1'),('FKHGL01','APP2')");
+  db_->ExecDML(
+      "insert into S_VekApp(AppCode,AppName,AppDesp,AppLogo,SortID) values"
+      "('APP2','进销存','库存','',2),('APP1','财务','账务','',1),('APP3','其他','','',3)");
+  db_->ExecDML(
+      "insert into S_RelFunc(FuncCode,RelFuncCode) values('FKHGL01','APP1'),('FKHGL01','APP2')");
   Json::Value apps = CCustomerMainDlg::GetRelApps("FKHGL01");
   ASSERT_EQ(apps.size(), 2u);
   EXPECT_EQ(apps[0]["AppName"].asString(), "财务");

@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "data/settings.h"
-#include "plugin/frame/frame_test_support.h"
-#include "plugin/frame/func_table.h"
-#include "plugin/frame/placeholder_dlg.h"
-#include "plugin/frame/plugin_exports.h"
-#include "plugin/frame/vek_customer_app.h"
+#include "frame/frame_test_support.h"
+#include "frame/func_table.h"
+#include "frame/placeholder_dlg.h"
+#include "frame/plugin_exports.h"
+#include "frame/vek_customer_app.h"
 #include "sync/change_files.h"
 #include "testing/test_home.h"
 #include "vekcommon/util.h"

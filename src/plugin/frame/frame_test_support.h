@@ -4,11 +4,10 @@
 
 #include <QApplication>
 #include <QWidget>
-
 #include <string>
 #include <vector>
 
-#include "plugin/frame/plugin_item.h"
+#include "frame/plugin_item.h"
 
 QApplication& FrameTestApp();
 

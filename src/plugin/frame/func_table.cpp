@@ -1,9 +1,9 @@
-#include "plugin/frame/func_table.h"
+#include "frame/func_table.h"
 
 #include <map>
 #include <mutex>
 
-#include "plugin/frame/placeholder_dlg.h"
+#include "frame/placeholder_dlg.h"
 #include "vekcommon/util.h"
 
 namespace {
@@ -63,7 +63,8 @@ const FuncRow* FindFuncRow(const std::string& code, bool allowEmpty) {
 
 std::string PosClassName() {
   std::string edition = CUtil::GetMemoryValue("_VEKSOFTVER");
-  std::string touch = CUtil::GetVekClientINIVal("SYSCONFIG", "USETOUCHSCPOS", edition == "QAZ" ? "0" : "1");
+  std::string touch =
+      CUtil::GetVekClientINIVal("SYSCONFIG", "USETOUCHSCPOS", edition == "QAZ" ? "0" : "1");
   return touch == "1" ? "CSaleTouchScPosBill" : "CSalePosBill";
 }
 

@@ -1,4 +1,4 @@
-#include "plugin/frame/placeholder_dlg.h"
+#include "frame/placeholder_dlg.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

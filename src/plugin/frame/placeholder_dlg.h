@@ -2,7 +2,7 @@
 // shows the function's title and "该功能正在建设中", and answers no command.
 #pragma once
 
-#include "plugin/frame/plugin_dlg.h"
+#include "frame/plugin_dlg.h"
 
 class CFuncPlaceholderDlg : public CPluginDlg {
  public:

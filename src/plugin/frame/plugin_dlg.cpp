@@ -1,4 +1,4 @@
-#include "plugin/frame/plugin_dlg.h"
+#include "frame/plugin_dlg.h"
 
 #include <QPointer>
 
@@ -34,7 +34,8 @@ int CPluginDlg::DoModal(QWidget* owner) {
   return RunModalDialog(*this, className_.empty() ? title_ : className_);
 }
 
-int CPluginDlg::OnCommand(int, const VekCmdArg&, const VekCmdArg&, const VekCmdArg&, const VekCmdArg&) {
+int CPluginDlg::OnCommand(int, const VekCmdArg&, const VekCmdArg&, const VekCmdArg&,
+                          const VekCmdArg&) {
   return 0;
 }
 

@@ -6,12 +6,11 @@
 #pragma once
 
 #include <QDialog>
-
 #include <map>
 #include <string>
 
+#include "frame/plugin_item.h"
 #include "platform/message.h"
-#include "plugin/frame/plugin_item.h"
 
 class CPluginDlg : public QDialog, public CPluginItem {
  public:

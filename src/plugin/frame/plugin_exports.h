@@ -5,8 +5,8 @@
 //   DllPreTranslateMessage(msg): non-zero when a function window handled the message.
 #pragma once
 
+#include "frame/plugin_item.h"
 #include "platform/message.h"
-#include "plugin/frame/plugin_item.h"
 
 extern "C" {
 CPluginItem* LoadPluginItem(CPluginHost* host, const char* funcCode);

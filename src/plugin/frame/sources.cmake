@@ -1,5 +1,5 @@
 # Plug-in frame: the two exports, the application object, function dispatch, the worker
-# thread base, the customer start page.
+# thread base, the customer start page, the bases every area's windows build on.
 list(APPEND VEK_PLUGIN_SOURCES
   frame/plugin_dlg.cpp
   frame/placeholder_dlg.cpp
@@ -8,6 +8,7 @@ list(APPEND VEK_PLUGIN_SOURCES
   frame/plugin_exports.cpp
   frame/base_multi_thread.cpp
   frame/customer_main_dlg.cpp
+  frame/cust_base_dlg.cpp
 )
 
 list(APPEND VEK_PLUGIN_TESTS frame_dispatch_test frame_thread_test)

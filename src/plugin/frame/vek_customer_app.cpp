@@ -1,4 +1,4 @@
-#include "plugin/frame/vek_customer_app.h"
+#include "frame/vek_customer_app.h"
 
 #include <QWidget>
 #include <filesystem>
@@ -7,8 +7,8 @@
 #include "data/db_adapter.h"
 #include "data/print_db_adapter.h"
 #include "data/settings.h"
-#include "plugin/frame/func_table.h"
-#include "plugin/frame/plugin_dlg.h"
+#include "frame/func_table.h"
+#include "frame/plugin_dlg.h"
 #include "sync/change_files.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"

@@ -13,14 +13,13 @@
 #pragma once
 
 #include <QPointer>
-
 #include <map>
 #include <string>
 
+#include "frame/plugin_item.h"
 #include "platform/library.h"
 #include "platform/message.h"
 #include "platform/module_state.h"
-#include "plugin/frame/plugin_item.h"
 
 class CPluginDlg;
 

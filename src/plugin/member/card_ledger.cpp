@@ -14,8 +14,8 @@
 #include "data/db_adapter.h"
 #include "data/db_read.h"
 #include "data/settings.h"
+#include "ledger/receipt_delete.h"
 #include "member/online_card.h"
-#include "receivables/receipt_delete.h"
 #include "sync/change_files.h"
 #include "vekcommon/json_helper.h"
 #include "vekcommon/super_log.h"
@@ -35,8 +35,6 @@ void LogError(const char* op, const std::exception& e) {
 std::string Member(const Json::Value& extra, const char* key) {
   return extra.isObject() ? CJsonHelper::AsText(extra, key) : std::string();
 }
-
-bool ClientUpdate() { return CUtil::GetMemoryValue("_CLIENT_UPDATE") == "1"; }
 
 enum class Kind { kCount, kPeriod, kMoney };
 Kind KindOf(int cardType) {
@@ -95,10 +93,10 @@ std::string RemainingEndDate(const std::string& cardID) {
 }
 
 void QueueOptFile(const std::string& optID) {
-  if (!ClientUpdate()) Db().AfterCommit([optID] { MakeVipOptLstFile(optID); });
+  if (VekSync::WritesChangeFiles()) Db().AfterCommit([optID] { MakeVipOptLstFile(optID); });
 }
 void QueueCardFile(const std::string& cardID) {
-  if (!ClientUpdate()) Db().AfterCommit([cardID] { MakeVipCardFile(cardID); });
+  if (VekSync::WritesChangeFiles()) Db().AfterCommit([cardID] { MakeVipCardFile(cardID); });
 }
 
 // Moves the card for a recorded operation (never for a free consumption, which only lists).
@@ -801,7 +799,7 @@ bool VipCardChange(const std::string& cardID, const std::string& newCardNo, int 
                {newCardNo, cardID});
     db.ExecDML("Update T_VipMemberScore Set VipCardNo=? where VipCardNo=?", {newCardNo, oldNo});
 
-    if (!ClientUpdate()) {
+    if (VekSync::WritesChangeFiles()) {
       struct Change {
         const char* table;
         const char* field;

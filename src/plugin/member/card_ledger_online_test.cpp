@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "customer/customer_records_test_support.h"
 #include "data/settings.h"
 #include "member/card_ledger.h"
 #include "member/member_points.h"
 #include "suite-server/suite_server.h"
+#include "testing/records_test.h"
 #include "vekcommon/http_helper.h"
 #include "vekcommon/json_helper.h"
 

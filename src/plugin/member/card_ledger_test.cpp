@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <random>
 
-#include "customer/customer_records_test_support.h"
 #include "data/settings.h"
 #include "member/card_password.h"
+#include "testing/records_test.h"
 #include "vekcommon/util.h"
 
 using namespace CVekDataCommon;

@@ -41,10 +41,8 @@ double AmountPerPoint() {
   return rate > 0 ? rate : 1.0;
 }
 
-bool WritesFiles() { return CUtil::GetMemoryValue("_CLIENT_UPDATE") != "1"; }
-
 void QueueScoreFiles(const std::string& fileKey) {
-  if (!WritesFiles()) return;
+  if (!VekSync::WritesChangeFiles()) return;
   Db().AfterCommit([fileKey] {
     CVekDataCommon::MakeScoreFile(fileKey);
     CVekDataCommon::MakeMobVipScore(fileKey);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "customer/customer_records_test_support.h"
 #include "data/settings.h"
+#include "testing/records_test.h"
 #include "vekcommon/util.h"
 
 using namespace CCustomerBLL;

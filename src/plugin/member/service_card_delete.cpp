@@ -8,7 +8,8 @@
 #include "data/db_adapter.h"
 #include "data/db_read.h"
 #include "data/settings.h"
-#include "receivables/receipt_delete.h"
+#include "ledger/customer_amounts.h"
+#include "ledger/receipt_delete.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
 
@@ -105,12 +106,7 @@ bool CCustomerBLL::DeleteCustCardItem(const std::string& cscid) {
       CDbQuery q = db.ExecQuery("select OweAmount from T_CustSerCard Where CSCID=?", {cscid});
       if (!q.eof()) owed = q.getFloatField(0);
     }
-    if (!custCode.empty()) {
-      db.ExecDML(
-          " Update T_Customer set CurAmount=CurAmount-(?),BalanceAmount=BalanceAmount+(?) "
-          "where CustCode=?",
-          {Money(owed), Money(0), custCode});
-    }
+    CCustomerBLL::MoveCustomerAmounts(custCode, {.owed = -owed});
     db.ExecDML("Delete from T_CustSerCard where  CSCID=?;", {cscid});
     return true;
   } catch (const std::exception& e) {

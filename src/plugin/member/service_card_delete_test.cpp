@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "customer/customer_records_test_support.h"
+#include "testing/records_test.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "data/db_adapter.h"
 #include "data/db_read.h"
 #include "data/settings.h"
-#include "receivables/receipt_delete.h"
+#include "ledger/receipt_delete.h"
 #include "sync/change_files.h"
 #include "vekcommon/json_helper.h"
 #include "vekcommon/super_log.h"
@@ -210,7 +210,7 @@ bool CVekDataCommon::SaveVipCardWhenSaveCustomer(
            now});
     }
 
-    if (CUtil::GetMemoryValue("_CLIENT_UPDATE") != "1") {
+    if (VekSync::WritesChangeFiles()) {
       db.AfterCommit([cardID] { MakeVipCardFile(cardID); });
       if (!optID.empty()) db.AfterCommit([optID] { MakeVipOptLstFile(optID); });
     }

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "customer/customer_records_test_support.h"
 #include "data/settings.h"
 #include "member/card_password.h"
+#include "testing/records_test.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <functional>
 
 #include "customer/customer_records.h"
-#include "plugin/frame/func_table.h"
-#include "receivables/accounts.h"
+#include "frame/func_table.h"
+#include "ledger/accounts.h"
 #include "receivables/deposit_dlg.h"
 #include "receivables/opening_dlg.h"
 #include "receivables/receive.h"

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "customer/customer_records.h"
-#include "receivables/accounts.h"
+#include "ledger/accounts.h"
 #include "receivables/receive.h"
 #include "vekcommon/sel_data.h"
 #include "vekcommon/super_log.h"

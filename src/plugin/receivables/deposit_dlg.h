@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "customer/cust_base_dlg.h"
+#include "frame/cust_base_dlg.h"
 
 class CVekDateTime;
 class CVekEdit;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "customer/cust_base_dlg.h"
+#include "frame/cust_base_dlg.h"
 
 class CVekNumberEdit;
 class CVekStatic;

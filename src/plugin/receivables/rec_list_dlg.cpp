@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "data/settings.h"
-#include "plugin/frame/func_table.h"
-#include "receivables/receipt_delete.h"
-#include "receivables/receipt_save.h"
+#include "frame/func_table.h"
+#include "ledger/receipt_delete.h"
+#include "ledger/receipt_save.h"
 #include "receivables/statement.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"

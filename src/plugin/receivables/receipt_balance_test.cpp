@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "receivables/receipt_delete.h"
+#include "ledger/receipt_delete.h"
 #include "receivables/receive_test_fixture.h"
 #include "receivables/statement.h"
 
@@ -66,8 +66,8 @@ TEST_F(ReceiveTest, FaultAnywhereInDeleteReceiptLeavesDatabase) {
   ASSERT_TRUE(Deposit("张三", 50));
   ASSERT_TRUE(Receive(Items({Item("FK-XSD001", 30), Item("FK-FWKK001", 20)}), 25));
   const int64_t line = Num("select min(ID) from T_Receipts where RecCode=?", {lastCode_});
-  SweepFaults(
-      *db_, [&] { return CCustomerBLL::DeleteReceipt(line); }, [] {});
+  SweepFaults(*db_, {.action = [&] { return CCustomerBLL::DeleteReceipt(line); },
+                     .ownsTransaction = false});
 }
 
 TEST_F(ReceiveTest, RandomReceiptsDepositsAndDeletionsKeepEveryAmount) {

@@ -5,23 +5,22 @@
 
 #include "customer/customer_records.h"
 #include "data/bill_code.h"
+#include "data/db_read.h"
 #include "data/settings.h"
-#include "receivables/accounts.h"
-#include "receivables/receipt_save.h"
-#include "receivables/recv_common.h"
-#include "sales/sale_bill_writer.h"
+#include "data/vocabulary.h"
+#include "ledger/accounts.h"
+#include "ledger/customer_amounts.h"
+#include "ledger/receipt_save.h"
+#include "ledger/sale_bill_writer.h"
 #include "sync/change_files.h"
 #include "sync/mob_files.h"
 #include "vekcommon/json_helper.h"
+#include "vekcommon/super_log.h"
+#include "vekcommon/util.h"
 
 namespace CCustomerBLL {
 
-using namespace vek_recv;
-
 namespace {
-
-constexpr double kCent = 0.005;  // below half a cent an amount counts as zero
-bool IsZero(double v) { return std::fabs(v) < kCent; }
 
 // A refusal or failure that ends an operation with a message for the user; the technical
 // reason goes to the log.
@@ -102,11 +101,11 @@ OwedDoc ResolveDoc(const Json::Value& item) {
   CDbQuery q = Db().ExecQuery(sql, key);
   if (d.key.empty() || q.eof()) throw Refusal{"客户收款失败！", "no document " + d.key};
   d.billCode = q.getStringField("BillCode");
-  d.amount = Round2(q.getFloatField("Amount"));
-  d.owe = Round2(q.getFloatField("OweAmount"));
+  d.amount = RoundMoney(q.getFloatField("Amount"));
+  d.owe = RoundMoney(q.getFloatField("OweAmount"));
   d.custCode = q.getStringField("CustCode");
   d.fileKey = q.getStringField("FileKey");
-  d.pay = Round2(CUtil::ToDouble(CJsonHelper::AsText(item, "GetAmount")));
+  d.pay = RoundMoney(CUtil::ToDouble(CJsonHelper::AsText(item, "GetAmount")));
   d.remark = CJsonHelper::AsText(item, "Remark");
   return d;
 }
@@ -169,14 +168,14 @@ double DrawOnDeposits(const std::string& custCode, const std::string& custName, 
       // The deposit line comes first under its header, so its account is the one reported.
       Deposit d{q.getStringField("RecCode"), q.getStringField("AccountName"),
                 q.getInt64Field("MainBillID"), q.getInt64Field("AccountID"),
-                Round2(q.getFloatField("BalAmt"))};
-      if (d.left >= kCent) deposits.push_back(d);
+                RoundMoney(q.getFloatField("BalAmt"))};
+      if (d.left >= kHalfCent) deposits.push_back(d);
     }
   }
-  double rest = Round2(amount);
+  double rest = RoundMoney(amount);
   for (const Deposit& d : deposits) {
-    if (rest < kCent) break;
-    const double take = Round2(std::min(rest, d.left));
+    if (rest < kHalfCent) break;
+    const double take = RoundMoney(std::min(rest, d.left));
     ReceiptLineRow line;
     line.mainBillId = d.mainId;
     line.recCode = d.recCode;
@@ -188,13 +187,13 @@ double DrawOnDeposits(const std::string& custCode, const std::string& custName, 
     line.amountType = 2;
     line.balanceAmount = -take;
     line.recDate = recDate;
-    line.remark = "扣余额" + Fmt2(take);
+    line.remark = "扣余额" + MoneyText(take);
     line.accountId = d.accId;
     line.accountName = d.accName;
     line.projectId = kProjectDeposit;
     line.projectName = kProjectDepositName;
     MustSaveLine(line);
-    rest = Round2(rest - take);
+    rest = RoundMoney(rest - take);
   }
   return rest;
 }
@@ -202,7 +201,7 @@ double DrawOnDeposits(const std::string& custCode, const std::string& custName, 
 namespace {
 
 void QueueReceiptFiles(const std::string& recCode, const std::string& custCode) {
-  if (!WritesChangeFiles()) return;
+  if (!VekSync::WritesChangeFiles()) return;
   Db().AfterCommit([recCode, custCode] {
     CVekDataCommon::MakeRecFile(recCode);
     CVekDataCommon::MakeMobRecFile(recCode);
@@ -230,7 +229,7 @@ bool ReceiveOwedBills(const std::string& custName, const std::string& accountNam
         {custName});
     if (cq.eof()) throw Refusal{kFailed, "no customer " + custName};
     const std::string custCode = cq.getStringField("CustCode");
-    const double prepaid = Round2(cq.getFloatField("Prepaid"));
+    const double prepaid = RoundMoney(cq.getFloatField("Prepaid"));
     cq.finalize();
 
     int64_t accId = 0;
@@ -245,29 +244,30 @@ bool ReceiveOwedBills(const std::string& custName, const std::string& accountNam
       OwedDoc d = ResolveDoc(item);
       if (d.custCode != custCode)
         throw Refusal{kFailed, "bill " + d.billCode + " belongs to another customer"};
-      if (IsZero(d.pay)) continue;
+      if (IsZeroMoney(d.pay)) continue;
       d.accId = accId;
       d.accName = accName;
       if (const std::string own = CJsonHelper::AsText(item, "AccountName");
           !own.empty() && own != accName && !GetReceiptAccount(own, d.accId, d.accName))
         throw Refusal{kFailed, "no account " + own};
-      total = Round2(total + d.pay);
+      total = RoundMoney(total + d.pay);
       docs.push_back(d);
     }
-    if (docs.empty() || IsZero(total)) throw Refusal{"收款金额不能为零！", "nothing to receive"};
+    if (docs.empty() || IsZeroMoney(total))
+      throw Refusal{"收款金额不能为零！", "nothing to receive"};
 
     // The balance pays sale bills only (its lines reverse on T_Sale), in the order given.
-    const double balance = Round2(balanceToUse);
+    const double balance = RoundMoney(balanceToUse);
     if (balance < 0) throw Refusal{kFailed, "negative balance"};
-    if (balance > prepaid + kCent / 2)
-      throw Refusal{"本次使用的余额超出了客户现有余额" + Fmt2(prepaid) + "元！", "balance"};
+    if (balance > prepaid + kHalfCent / 2)
+      throw Refusal{"本次使用的余额超出了客户现有余额" + MoneyText(prepaid) + "元！", "balance"};
     double balanceLeft = balance;
     for (OwedDoc& d : docs) {
-      if (d.kind != DocKind::kSale || d.pay <= 0 || balanceLeft < kCent) continue;
-      d.balance = Round2(std::min(balanceLeft, d.pay));
-      balanceLeft = Round2(balanceLeft - d.balance);
+      if (d.kind != DocKind::kSale || d.pay <= 0 || balanceLeft < kHalfCent) continue;
+      d.balance = RoundMoney(std::min(balanceLeft, d.pay));
+      balanceLeft = RoundMoney(balanceLeft - d.balance);
     }
-    if (balanceLeft >= kCent) throw Refusal{kFailed, "balance exceeds the sale bills paid"};
+    if (balanceLeft >= kHalfCent) throw Refusal{kFailed, "balance exceeds the sale bills paid"};
 
     const std::string date = DateOf(recDate);
     recCode = CVekDataCommon::GetNewBillCode(Db(), 4, date);
@@ -288,7 +288,7 @@ bool ReceiveOwedBills(const std::string& custName, const std::string& accountNam
     head.billAmount = billAmount;
     head.recAmount = total;
     head.oweAmount = oweAfter;
-    head.remark = remark.empty() ? date + "收款" + Fmt2(total) : remark;
+    head.remark = remark.empty() ? date + "收款" + MoneyText(total) : remark;
     head.userName = CUtil::GetMemoryValue("_CURUSERNAME");
     head.recDate = recDate.empty() ? date : recDate;
     const int64_t mainId = MustSaveMain(head);
@@ -307,8 +307,8 @@ bool ReceiveOwedBills(const std::string& custName, const std::string& accountNam
       line.oweAmount = d.owe - d.pay;
       line.recDate = head.recDate;
       line.srcBillFileKey = d.fileKey;
-      const double cash = Round2(d.pay - d.balance);
-      if (!IsZero(cash)) {
+      const double cash = RoundMoney(d.pay - d.balance);
+      if (!IsZeroMoney(cash)) {
         ReceiptLineRow c = line;
         c.billType = LineType(d.kind);
         c.recAmount = cash;
@@ -316,10 +316,11 @@ bool ReceiveOwedBills(const std::string& custName, const std::string& accountNam
         c.accountName = d.accName;
         c.projectId = kProjectSales;
         c.projectName = kProjectSalesName;
-        c.remark = !d.remark.empty() ? d.remark : date + "[" + d.accName + "]账户收款" + Fmt2(cash);
+        c.remark =
+            !d.remark.empty() ? d.remark : date + "[" + d.accName + "]账户收款" + MoneyText(cash);
         MustSaveLine(c);
       }
-      if (!IsZero(d.balance)) {
+      if (!IsZeroMoney(d.balance)) {
         ReceiptLineRow b = line;
         b.billType = kRecLineBalance;
         b.recAmount = d.balance;
@@ -330,25 +331,22 @@ bool ReceiveOwedBills(const std::string& custName, const std::string& accountNam
         b.accountName = accName;
         b.projectId = kProjectDeposit;
         b.projectName = kProjectDepositName;
-        b.remark = "扣余额" + Fmt2(d.balance);
+        b.remark = "扣余额" + MoneyText(d.balance);
         MustSaveLine(b);
       }
       ApplyToDoc(d);
     }
 
-    if (!IsZero(balance)) {
+    if (!IsZeroMoney(balance)) {
       const double uncovered =
           DrawOnDeposits(custCode, custName, balance, mainId, recCode, head.recDate);
-      if (!IsZero(uncovered))
+      if (!IsZeroMoney(uncovered))
         CSuperLog::WriteLog(std::string(kOp) + ":deposits do not cover the balance used, " +
-                                Fmt2(uncovered) + " left",
+                                MoneyText(uncovered) + " left",
                             1, true);
     }
 
-    Db().ExecDML(
-        " Update t_customer set CurAmount=round(CurAmount-(?),2),"
-        "BalanceAmount=round(BalanceAmount-(?),2) where CustCode=?;",
-        {Money(total), Money(balance), custCode});
+    MoveCustomerAmounts(custCode, {.owed = -total, .prepaid = -balance});
 
     for (const OwedDoc& d : docs)
       if (d.kind == DocKind::kSale && !SaveSaleRecBillByAccount(d.billCode))
@@ -356,16 +354,16 @@ bool ReceiveOwedBills(const std::string& custName, const std::string& accountNam
 
     CVekDataCommon::AddLog(Db(), "销售列表", "客户", "收款",
                            "销售单据号：" + codes + "，客户：" + custName +
-                               "，收款单号:" + recCode + "，金额" + Fmt2(total),
+                               "，收款单号:" + recCode + "，金额" + MoneyText(total),
                            "", 0);
     CVekDataCommon::IncreaseBillCode(Db(), 4, date);
     QueueReceiptFiles(recCode, custCode);
     return true;
   } catch (const Refusal& r) {
-    LogError(kOp, r.reason);
+    LogOpError(kOp, r.reason);
     msg = r.msg.empty() ? kFailed : r.msg;
   } catch (const std::exception& e) {
-    LogError(kOp, e);
+    LogOpError(kOp, e);
     msg = kFailed;
   }
   recCode.clear();
@@ -380,9 +378,9 @@ bool ReceiveDeposit(const std::string& custName, double amount, double gift,
   try {
     const std::string custCode = CustCodeByName(custName);
     if (custCode.empty()) throw Refusal{"", "no customer " + custName};
-    const double value = Round2(amount);
-    const double free = Round2(gift);
-    if (value < kCent) throw Refusal{"", "deposit amount not above zero"};
+    const double value = RoundMoney(amount);
+    const double free = RoundMoney(gift);
+    if (value < kHalfCent) throw Refusal{"", "deposit amount not above zero"};
     int64_t accId = 0;
     std::string accName;
     if (!GetReceiptAccount(accountName, accId, accName)) throw Refusal{"", "no account"};
@@ -390,8 +388,8 @@ bool ReceiveDeposit(const std::string& custName, double amount, double gift,
     const std::string date = DateOf(recDate);
     const std::string recCode = CVekDataCommon::GetNewBillCode(Db(), 4, date);
     if (recCode.empty()) throw Refusal{"", "no receipt code"};
-    std::string text = date + " 增加余额" + Fmt2(value);
-    if (!IsZero(free)) text += ",赠送" + Fmt2(free);
+    std::string text = date + " 增加余额" + MoneyText(value);
+    if (!IsZeroMoney(free)) text += ",赠送" + MoneyText(free);
 
     ReceiptMainRow head;
     head.recCode = recCode;
@@ -425,9 +423,7 @@ bool ReceiveDeposit(const std::string& custName, double amount, double gift,
     line.projectName = kProjectDepositName;
     MustSaveLine(line);
 
-    Db().ExecDML(
-        " Update T_Customer set BalanceAmount=round(BalanceAmount+(?),2) where CustCode=?;",
-        {Money(value), custCode});
+    MoveCustomerAmounts(custCode, {.prepaid = value});
     CVekDataCommon::AddLog(
         Db(), "客户列表", "客户", "收定金",
         "收定金：单据号：" + recCode + "，客户：" + custName + "，备注：" + head.remark, "", 0);
@@ -435,9 +431,9 @@ bool ReceiveDeposit(const std::string& custName, double amount, double gift,
     QueueReceiptFiles(recCode, custCode);
     return true;
   } catch (const Refusal& r) {
-    LogError(kOp, r.reason);
+    LogOpError(kOp, r.reason);
   } catch (const std::exception& e) {
-    LogError(kOp, e);
+    LogOpError(kOp, e);
   }
   msg = "失败";
   return false;
@@ -454,7 +450,8 @@ bool SaveSaleRecBillByAccount(const std::string& billCode) {
           "A.AccountID,A.AccountName order by A.AccountID",
           {billCode});
       for (; !q.eof(); q.nextRow())
-        text += q.getStringField("AccountName") + ":" + Fmt2(q.getFloatField("RecAmount")) + " ";
+        text +=
+            q.getStringField("AccountName") + ":" + MoneyText(q.getFloatField("RecAmount")) + " ";
     }
     if (Db().ExecDML("update T_BillExtend set Text17=? where BillID=?", {text, billCode}) == 0 &&
         !text.empty())
@@ -462,7 +459,7 @@ bool SaveSaleRecBillByAccount(const std::string& billCode) {
                    {billCode, CUtil::GetCurDateTimeString(1), text});
     return true;
   } catch (const std::exception& e) {
-    LogError("CCustomerBLL::SaveSaleRecBillByAccount", e);
+    LogOpError("CCustomerBLL::SaveSaleRecBillByAccount", e);
     return false;
   }
 }
@@ -487,21 +484,21 @@ bool ModifyOpening(const std::string& custName, OpeningKind kind, double newValu
       if (q.eof()) throw Refusal{"", "no customer " + custName};
       custCode = q.getStringField("CustCode");
     }
-    const double value = Round2(newValue);
+    const double value = RoundMoney(newValue);
     if (!SetCustAmountField(owed ? "InitAmount" : "InitBalAmount", value, custName))
       throw Refusal{"", "opening amount not stored"};
 
     // The system documents always add up to the opening value: book what the earlier ones
     // (if any) do not cover yet.
-    const double booked = Round2(
+    const double booked = RoundMoney(
         owed ? ReadDouble("select sum(DiscountAmount*Copies) from T_Sale where CompanyCode=? "
                           "And IsSystem=1 And BillCode like 'QCXSD%'",
                           {custCode})
              : ReadDouble("select sum(RecAmount) from T_ReceiptsMain where CompanyCode=? And "
                           "BillType=? And RecCode like 'QCSKD%'",
                           {custCode, kRecMainDeposit}));
-    const double delta = Round2(value - booked);
-    if (IsZero(delta)) return true;
+    const double delta = RoundMoney(value - booked);
+    if (IsZeroMoney(delta)) return true;
 
     const std::string date = CUtil::GetCurDateTimeString(0);
     const std::string user = CUtil::GetMemoryValue("_CURUSERNAME");
@@ -531,8 +528,8 @@ bool ModifyOpening(const std::string& custName, OpeningKind kind, double newValu
       CVekDataCommon::IncreaseBillCode(Db(), 1, date);
       CVekDataCommon::AddLog(
           Db(), "客户列表", "客户", "期初欠款修改",
-          "客户：" + custName + "，期初欠款：" + Fmt2(value) + "，单据号：" + code, "", 0);
-      if (WritesChangeFiles())
+          "客户：" + custName + "，期初欠款：" + MoneyText(value) + "，单据号：" + code, "", 0);
+      if (VekSync::WritesChangeFiles())
         Db().AfterCommit([code, custCode] {
           CVekDataCommon::MakeSaleFile(code, true);
           CVekDataCommon::MakeCustFile(custCode);
@@ -568,7 +565,7 @@ bool ModifyOpening(const std::string& custName, OpeningKind kind, double newValu
       if (!GetDefaultAccount(line.accountId, line.accountName)) throw Refusal{"", "no account"};
       MustSaveLine(line);
       CVekDataCommon::IncreaseBillCode(Db(), 5, date);
-      if (WritesChangeFiles())
+      if (VekSync::WritesChangeFiles())
         Db().AfterCommit([code, custCode] {
           CVekDataCommon::MakeRecFile(code);
           CVekDataCommon::MakeCustFile(custCode);
@@ -576,9 +573,9 @@ bool ModifyOpening(const std::string& custName, OpeningKind kind, double newValu
     }
     return true;
   } catch (const Refusal& r) {
-    LogError(kOp, r.reason);
+    LogOpError(kOp, r.reason);
   } catch (const std::exception& e) {
-    LogError(kOp, e);
+    LogOpError(kOp, e);
   }
   msg = "保存失败！";
   return false;

@@ -8,7 +8,7 @@
 // received + owed = its amount, and move the customer's CurAmount (owed) and
 // BalanceAmount (prepaid) with it. Change files are queued to be written after the
 // caller's commit (none while the run-time value _CLIENT_UPDATE is "1"). Row conventions:
-// receivables/receipt_save.h. User-interface thread only.
+// ledger/receipt_save.h. User-interface thread only.
 #pragma once
 
 #include <json/json.h>

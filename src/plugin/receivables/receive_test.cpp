@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "receivables/accounts.h"
-#include "receivables/receipt_save.h"
+#include "ledger/accounts.h"
+#include "ledger/receipt_save.h"
 #include "receivables/receive_test_fixture.h"
 #include "receivables/statement.h"
 
@@ -316,13 +316,15 @@ TEST_F(ReceiveTest, FaultAnywhereInReceiveOwedBillsLeavesDatabase) {
   ASSERT_TRUE(Deposit("张三", 30));
   const Json::Value items = Items({Item("FK-XSD001", 40), Item("FK-FWKK001", 20),
                                    Item("FK-FWJL001", 10), Item("FK-XSD002", 10)});
-  const int positions = SweepFaults(
-      *db_,
-      [&] {
-        std::string code, msg;
-        return CCustomerBLL::ReceiveOwedBills("张三", "", items, 45, "2024-03-05", "", code, msg);
-      },
-      [] { VekClock::SetFixed("2024-03-05 10:15:00"); });
+  const int positions =
+      SweepFaults(*db_, {.action =
+                             [&] {
+                               std::string code, msg;
+                               return CCustomerBLL::ReceiveOwedBills("张三", "", items, 45,
+                                                                     "2024-03-05", "", code, msg);
+                             },
+                         .ownsTransaction = false,
+                         .reset = [] { VekClock::SetFixed("2024-03-05 10:15:00"); }});
   EXPECT_GT(positions, 20);
 }
 
@@ -360,13 +362,14 @@ TEST_F(ReceiveTest, DepositCreditsTheBalanceWithItsGiftRecorded) {
 }
 
 TEST_F(ReceiveTest, FaultAnywhereInReceiveDepositLeavesDatabase) {
-  SweepFaults(
-      *db_,
-      [] {
-        std::string msg;
-        return CCustomerBLL::ReceiveDeposit("张三", 80, 5, "银行", "2024-03-05", "备注", msg);
-      },
-      [] { VekClock::SetFixed("2024-03-05 10:15:00"); });
+  SweepFaults(*db_, {.action =
+                         [] {
+                           std::string msg;
+                           return CCustomerBLL::ReceiveDeposit("张三", 80, 5, "银行", "2024-03-05",
+                                                               "备注", msg);
+                         },
+                     .ownsTransaction = false,
+                     .reset = [] { VekClock::SetFixed("2024-03-05 10:15:00"); }});
 }
 
 // ---- Opening amounts ----
@@ -430,13 +433,13 @@ TEST_F(ReceiveTest, OpeningPrepaidIsAnOpeningDeposit) {
 
 TEST_F(ReceiveTest, FaultAnywhereInModifyOpeningLeavesDatabase) {
   for (auto kind : {CCustomerBLL::OpeningKind::kOwed, CCustomerBLL::OpeningKind::kPrepaid}) {
-    SweepFaults(
-        *db_,
-        [&] {
-          std::string msg;
-          return CCustomerBLL::ModifyOpening("张三", kind, 55, msg);
-        },
-        [] { VekClock::SetFixed("2024-03-05 10:15:00"); });
+    SweepFaults(*db_, {.action =
+                           [&] {
+                             std::string msg;
+                             return CCustomerBLL::ModifyOpening("张三", kind, 55, msg);
+                           },
+                       .ownsTransaction = false,
+                       .reset = [] { VekClock::SetFixed("2024-03-05 10:15:00"); }});
   }
 }
 

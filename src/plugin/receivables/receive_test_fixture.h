@@ -8,7 +8,8 @@
 #include <string>
 
 #include "receivables/receive.h"
-#include "receivables/recv_test_support.h"
+#include "testing/fault_sweep.h"
+#include "testing/receivable_rows.h"
 #include "testing/test_home.h"
 #include "vekcommon/util.h"
 

@@ -11,7 +11,7 @@
 #include "receivables/opening_dlg.h"
 #include "receivables/rec_list_dlg.h"
 #include "receivables/receive.h"
-#include "receivables/recv_test_support.h"
+#include "testing/receivable_rows.h"
 #include "vekcontrol/vek_edits.h"
 #include "vekcontrol/vek_select_wnd.h"
 

@@ -1,10 +1,9 @@
 #include "receivables/statement.h"
 
-#include "receivables/recv_common.h"
+#include "data/db_read.h"
+#include "data/vocabulary.h"
 
 namespace CCustomerBLL {
-
-using namespace vek_recv;
 
 bool GetReceivableStatement(const std::string& condition, const DbParams& values, bool openOnly,
                             Json::Value& rows) {
@@ -62,7 +61,7 @@ bool GetReceivableStatement(const std::string& condition, const DbParams& values
     rows = ReadRows(sql, values);
     return true;
   } catch (const std::exception& e) {
-    LogError("CCustomerBLL::GetReceivableStatement", e);
+    LogOpError("CCustomerBLL::GetReceivableStatement", e);
     return false;
   }
 }
@@ -83,7 +82,7 @@ bool GetDepositReceipts(const std::string& condition, const DbParams& values, Js
         params);
     return true;
   } catch (const std::exception& e) {
-    LogError("CCustomerBLL::GetDepositReceipts", e);
+    LogOpError("CCustomerBLL::GetDepositReceipts", e);
     return false;
   }
 }
@@ -96,7 +95,7 @@ int CountReceiptUses(int64_t lineId, int lineType) {
         "BillType<>?);",
         {lineId, lineType}));
   } catch (const std::exception& e) {
-    LogError("CCustomerBLL::CountReceiptUses", e);
+    LogOpError("CCustomerBLL::CountReceiptUses", e);
     return -1;
   }
 }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "receivables/receive.h"
-#include "receivables/recv_test_support.h"
+#include "testing/receivable_rows.h"
 #include "testing/test_home.h"
 #include "vekcommon/util.h"
 

@@ -7,7 +7,4 @@ list(APPEND VEK_PLUGIN_SOURCES
 )
 
 list(APPEND VEK_PLUGIN_TESTS receivables_windows_test)
-set(receivables_windows_test_SOURCES
-  receivables/recv_windows_test.cpp
-  receivables/recv_test_support.cpp
-)
+set(receivables_windows_test_SOURCES receivables/recv_windows_test.cpp)

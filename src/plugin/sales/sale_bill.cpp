@@ -10,23 +10,26 @@
 #include "data/bill_code.h"
 #include "data/bill_extend.h"
 #include "data/db_adapter.h"
+#include "data/db_read.h"
 #include "data/settings.h"
 #include "data/stock_ledger.h"
+#include "data/vocabulary.h"
+#include "ledger/accounts.h"
+#include "ledger/bill_fees.h"
+#include "ledger/customer_amounts.h"
+#include "ledger/receipt_delete.h"
+#include "ledger/receipt_save.h"
 #include "member/card_ledger.h"
 #include "member/member_points.h"
-#include "receivables/accounts.h"
-#include "receivables/receipt_delete.h"
-#include "receivables/receipt_save.h"
 #include "receivables/receive.h"
-#include "receivables/recv_common.h"
 #include "sales/sale_order_delivery.h"
 #include "sync/change_files.h"
 #include "sync/mob_files.h"
 #include "vekcommon/json_helper.h"
+#include "vekcommon/super_log.h"
+#include "vekcommon/util.h"
 
 namespace CCustomerBLL {
-
-using namespace vek_recv;
 
 namespace {
 
@@ -48,8 +51,6 @@ constexpr const char* kPackageType = "套餐";
 constexpr const char* kReturnablePackType = "退包装";
 constexpr const char* kSaveFailed = "保存销售单失败!";
 constexpr const char* kLineFailed = "保存销售明细失败!";
-
-bool IsZero(double v) { return std::fabs(v) < 0.005; }
 
 // Value of the text field fieldKey of a bill extension document ("" when absent).
 std::string ExtendText(const Json::Value& doc, const char* fieldKey) {
@@ -190,9 +191,9 @@ std::string ResolveCustomer(const std::string& name) {
 // accounts paid into (type 1), the part paid from the prepaid balance (type 19) drawn on
 // the customer's deposits. Returns the receipt code ("" when nothing was taken).
 std::string BookSaleReceipt(const SaleBillSaveInput& in, int64_t saleId, const SaleBillHeader& h) {
-  const double get = Round2(h.getAmount), bal = Round2(h.balAmount);
-  if (IsZero(get) && IsZero(bal)) return "";
-  const double cash = Round2(get - bal);
+  const double get = RoundMoney(h.getAmount), bal = RoundMoney(h.balAmount);
+  if (IsZeroMoney(get) && IsZeroMoney(bal)) return "";
+  const double cash = RoundMoney(get - bal);
   const std::string date = h.billDate.substr(0, 10);
   const std::string recCode = CVekDataCommon::GetNewBillCode(Db(), kCodeKindReceipt, date);
   if (recCode.empty()) throw Fail{kSaveFailed, "no receipt code"};
@@ -204,10 +205,10 @@ std::string BookSaleReceipt(const SaleBillSaveInput& in, int64_t saleId, const S
   head.billType = kRecLineSalePay;
   head.companyCode = h.companyCode;
   head.companyName = h.companyName;
-  head.billAmount = Round2(h.discountAmount) * h.copies;
+  head.billAmount = RoundMoney(h.discountAmount) * h.copies;
   head.recAmount = get;
   head.oweAmount = SaleBillOweAmount(h);
-  head.remark = date + "单据收款" + Fmt2(cash) + " ";
+  head.remark = date + "单据收款" + MoneyText(cash) + " ";
   head.userName = CUtil::GetMemoryValue("_CURUSERNAME");
   head.recDate = date;
   head.clientBillCode = h.clientBillCode;
@@ -229,26 +230,26 @@ std::string BookSaleReceipt(const SaleBillSaveInput& in, int64_t saleId, const S
   line.recDate = date;
   line.clientBillCode = h.clientBillCode;
   line.srcBillFileKey = h.fileKey;
-  if (!IsZero(cash)) {
+  if (!IsZeroMoney(cash)) {
     std::vector<SaleBillPayment> pays = in.payments;
     double listed = 0;
     for (const SaleBillPayment& p : pays) listed += p.amount;
     // What the list does not cover goes into the default account.
-    if (!IsZero(Round2(cash - listed))) pays.push_back({"", Round2(cash - listed)});
+    if (!IsZeroMoney(RoundMoney(cash - listed))) pays.push_back({"", RoundMoney(cash - listed)});
     for (const SaleBillPayment& p : pays) {
-      if (IsZero(p.amount)) continue;
+      if (IsZeroMoney(p.amount)) continue;
       ReceiptLineRow c = line;
       if (!GetReceiptAccount(p.accountName, c.accountId, c.accountName))
         throw Fail{kSaveFailed, "no account " + p.accountName};
       c.billType = kRecLineSalePay;
-      c.recAmount = Round2(p.amount);
+      c.recAmount = RoundMoney(p.amount);
       c.projectId = kProjectSales;
       c.projectName = kProjectSalesName;
-      c.remark = date + "[" + c.accountName + "]账户收款" + Fmt2(c.recAmount);
+      c.remark = date + "[" + c.accountName + "]账户收款" + MoneyText(c.recAmount);
       if (SaveReceiptLine(c) <= 0) throw Fail{kSaveFailed, "receipt line"};
     }
   }
-  if (!IsZero(bal)) {
+  if (!IsZeroMoney(bal)) {
     ReceiptLineRow b = line;
     if (!GetReceiptAccount("", b.accountId, b.accountName))
       throw Fail{kSaveFailed, "no default account"};
@@ -257,7 +258,7 @@ std::string BookSaleReceipt(const SaleBillSaveInput& in, int64_t saleId, const S
     b.balanceAmount = bal;
     b.projectId = kProjectDeposit;
     b.projectName = kProjectDepositName;
-    b.remark = "扣余额" + Fmt2(bal);
+    b.remark = "扣余额" + MoneyText(bal);
     if (SaveReceiptLine(b) <= 0) throw Fail{kSaveFailed, "balance line"};
     if (bal > 0) DrawOnDeposits(h.companyCode, h.companyName, bal, mainId, recCode, date);
   }
@@ -265,7 +266,7 @@ std::string BookSaleReceipt(const SaleBillSaveInput& in, int64_t saleId, const S
 }
 
 void QueueSaveFiles(const std::string& billCode, bool isNew, const std::string& recCode) {
-  if (!WritesChangeFiles()) return;
+  if (!VekSync::WritesChangeFiles()) return;
   Db().AfterCommit([billCode, isNew, recCode] {
     CVekDataCommon::MakeSaleFile(billCode, isNew);
     CVekDataCommon::MakeMobSaleFile(billCode);
@@ -401,10 +402,7 @@ void DeleteSaleBillImpl(int64_t saleId, bool allReceipts) {
   db.ExecDML("Delete from T_Sale where SaleID=?", {saleId});
   db.ExecDML("Delete from T_SaleList where SaleID=?", {saleId});
   if (billType != kNoMoneyBill && !custCode.empty())
-    db.ExecDML(
-        " Update T_Customer set CurAmount=round(CurAmount-(?),2),"
-        "BalanceAmount=round(BalanceAmount+(?),2) where CustCode=?",
-        {Money(owe), Money(bal), custCode});
+    MoveCustomerAmounts(custCode, {.owed = -owe, .prepaid = bal});
 
   if (!CVekDataCommon::DeleteBillExtend(billCode) || !CVekDataCommon::DeleteBillListEx(billCode))
     throw Fail{"", "bill extension"};
@@ -436,7 +434,7 @@ void DeleteSaleBillImpl(int64_t saleId, bool allReceipts) {
   }
   if (!CVekDataCommon::RecountStock(db, prods, items, 0)) throw Fail{"", "stock recount"};
 
-  if (WritesChangeFiles()) {
+  if (VekSync::WritesChangeFiles()) {
     db.AfterCommit([billCode, recCodes] {
       CVekDataCommon::MakeDelSaleFile(billCode);
       CVekDataCommon::MakeMobSaleFile(billCode, 1);
@@ -453,13 +451,13 @@ bool DeleteSaleBill(int64_t saleId, bool allReceipts, std::string& msg) {
     DeleteSaleBillImpl(saleId, allReceipts);
     return true;
   } catch (const Fail& f) {
-    LogError("CCustomerBLL::DeleteSaleBill", f.reason.empty() ? f.msg : f.reason);
+    LogOpError("CCustomerBLL::DeleteSaleBill", f.reason.empty() ? f.msg : f.reason);
     msg = f.msg.empty() ? "删除销售单失败！" : f.msg;
   } catch (const std::exception& e) {
-    LogError("CCustomerBLL::DeleteSaleBill", e);
+    LogOpError("CCustomerBLL::DeleteSaleBill", e);
     msg = std::string("删除销售单失败！错误信息") + e.what();
   } catch (...) {
-    LogError("CCustomerBLL::DeleteSaleBill", std::string("unknown failure"));
+    LogOpError("CCustomerBLL::DeleteSaleBill", std::string("unknown failure"));
     msg = "删除销售单失败！";
   }
   return false;
@@ -505,7 +503,7 @@ bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& bil
         if (!q.getStringField(3).empty()) h.fileKey = q.getStringField(3);
       }
       codeChanged = codeChanged || oldCode != h.billCode;
-      h.recBillGetAmount = Round2(ReadDouble(
+      h.recBillGetAmount = RoundMoney(ReadDouble(
           "Select Sum(ifnull(RecAmount,0)) as RecAmount from T_Receipts where AmountType=2 AND "
           "BillType in (3,19) AND BillID=?",
           {in.saleId}));
@@ -675,10 +673,8 @@ bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& bil
 
     // 13. The customer's debt and prepaid balance.
     if (!noMoney)
-      db.ExecDML(
-          "Update T_Customer set CurAmount=round(CurAmount+(?),2),"
-          "BalanceAmount=round(BalanceAmount-(?),2),LastSaleDate=? where CustCode=?;",
-          {Money(SaleBillOweAmount(h)), Money(h.balAmount), h.billDate, h.companyCode});
+      MoveCustomerAmounts(h.companyCode, {.owed = SaleBillOweAmount(h), .prepaid = -h.balAmount},
+                          h.billDate);
 
     // 14. Numbering and client codes of a new code.
     if (codeChanged) {
@@ -692,7 +688,7 @@ bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& bil
     const std::string code = h.billCode;
     const bool mallPos = !noMoney && CUtil::GetVekClientINIVal("SYSCONFIG", "MALLPOS", "0") == "1";
     const std::string mallLine =
-        h.billCode + "\t" + Fmt2(Round2(h.discountAmount)) + "\t" + h.billDate + "\r\n";
+        h.billCode + "\t" + MoneyText(RoundMoney(h.discountAmount)) + "\t" + h.billDate + "\r\n";
     db.AfterCommit([code, mallPos, mallLine] {
       if (mallPos) CUtil::WriteMallPosFile(mallLine);
       DropNeedSave(code);
@@ -700,13 +696,13 @@ bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& bil
     billCode = h.billCode;
     return true;
   } catch (const Fail& f) {
-    LogError(kOp, f.reason.empty() ? f.msg : f.reason);
+    LogOpError(kOp, f.reason.empty() ? f.msg : f.reason);
     msg = f.msg.empty() ? kSaveFailed : f.msg;
   } catch (const std::exception& e) {
-    LogError(kOp, e);
+    LogOpError(kOp, e);
     msg = std::string("保存销售单失败！错误信息") + e.what();
   } catch (...) {
-    LogError(kOp, std::string("unknown failure"));
+    LogOpError(kOp, std::string("unknown failure"));
     msg = kSaveFailed;
   }
   saleId = 0;
@@ -727,15 +723,15 @@ bool AuditSaleBill(int64_t saleId, const std::string& bizStatus, const std::stri
                  {bizStatus, auditDate, auditUserId, saleId});
     Db().ExecDML("Update T_BillExtend Set Text11=?,User4=?,Text3=?,Text4=?,User5=? where BillID=? ",
                  {t.text11, t.user4, t.text3, t.text4, t.user5, billCode});
-    if (WritesChangeFiles())
+    if (VekSync::WritesChangeFiles())
       Db().AfterCommit(
           [billCode, bizStatus] { CVekDataCommon::MakeBizStatusFile(billCode, bizStatus, 1); });
     return true;
   } catch (const Fail& f) {
-    LogError("CCustomerBLL::AuditSaleBill", f.reason);
+    LogOpError("CCustomerBLL::AuditSaleBill", f.reason);
     msg = f.msg;
   } catch (const std::exception& e) {
-    LogError("CCustomerBLL::AuditSaleBill", e);
+    LogOpError("CCustomerBLL::AuditSaleBill", e);
     msg = "审核失败！";
   }
   return false;
@@ -758,7 +754,7 @@ bool SettleConsignment(const std::string& billCode, const std::vector<ConsignSet
     }
     return true;
   } catch (const std::exception& e) {
-    LogError("CCustomerBLL::SettleConsignment", e);
+    LogOpError("CCustomerBLL::SettleConsignment", e);
     msg = "代销结算失败！";
   }
   return false;

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "sales/sale_bill_writer.h"
+#include "ledger/sale_bill_writer.h"
 
 namespace CCustomerBLL {
 

@@ -240,6 +240,8 @@ bool IsFieldAlias(const std::string& table, const std::string& field) {
 
 namespace VekSync {
 
+bool WritesChangeFiles() { return CUtil::GetMemoryValue("_CLIENT_UPDATE") != "1"; }
+
 void SetChangeFileNotifier(std::function<void()> notifier) { Notifier() = std::move(notifier); }
 
 std::string NextChangeFilePath(const std::string& orderName, const std::string& dataType) {

@@ -30,6 +30,10 @@ inline constexpr unsigned kChangeFileWParam = 1;
 inline constexpr unsigned kChangeFileLParam = 0x3F5;
 void SetChangeFileNotifier(std::function<void()> notifier);
 
+// Change files describe local edits: while a synchronisation update is being applied
+// (run-time value _CLIENT_UPDATE "1") the savers write none.
+bool WritesChangeFiles();
+
 // The path of the next change file of this order name and data type, and the version
 // counter advanced for it: on a server machine (_ISCLIENT not "1") the database setting
 // JSONVER, mirrored into SYSCONFIG/JSONVER of the client file; on a client machine

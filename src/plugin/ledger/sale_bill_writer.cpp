@@ -1,4 +1,4 @@
-#include "sales/sale_bill_writer.h"
+#include "ledger/sale_bill_writer.h"
 
 #include "data/db_adapter.h"
 #include "data/db_read.h"

@@ -2,7 +2,8 @@
 // booking money goes through (receipts, sale bills, bill fees, member cards, service cards),
 // and the conventions their rows follow.
 //
-// Line types (T_Receipts.BillType) and the paid document each one moves:
+// Line types (T_Receipts.BillType, named in data/vocabulary.h) and the paid document each
+// one moves:
 //    1 payment with a sale bill            T_Sale GetAmount/OweAmount
 //    2, 4 supplier payments                T_Purchase (source key only)
 //    3 receipt against a sale bill         T_Sale RecBillGetAmount/OweAmount
@@ -36,24 +37,9 @@
 #include <cstdint>
 #include <string>
 
-namespace CCustomerBLL {
+#include "data/vocabulary.h"
 
-// Header types of T_ReceiptsMain and line types of T_Receipts used by this area.
-inline constexpr int kRecLineSalePay = 1;
-inline constexpr int kRecLineSaleRec = 3;
-inline constexpr int kRecLineFee = 6;
-inline constexpr int kRecLineRecordRec = 10;
-inline constexpr int kRecLineCardRec = 12;
-inline constexpr int kRecLineDeposit = 17;
-inline constexpr int kRecLineBalance = 19;
-inline constexpr int kRecMainBills = 3;
-inline constexpr int kRecMainDeposit = 17;
-inline constexpr int kRecMainFee = 6;
-// Income and expense items (T_Project) the receipts name.
-inline constexpr int kProjectSales = 1;
-inline constexpr int kProjectDeposit = 3;
-inline constexpr const char* kProjectSalesName = "销售收入";
-inline constexpr const char* kProjectDepositName = "收订金/欠款";
+namespace CCustomerBLL {
 
 struct ReceiptMainRow {
   std::string recCode;

@@ -1,11 +1,11 @@
-#include "receivables/receipt_save.h"
+#include "ledger/receipt_save.h"
 
-#include "receivables/recv_common.h"
+#include "data/db_read.h"
+#include "data/vocabulary.h"
 #include "vekcommon/json_helper.h"
+#include "vekcommon/util.h"
 
 namespace CCustomerBLL {
-
-using namespace vek_recv;
 
 namespace {
 
@@ -77,7 +77,7 @@ int64_t SaveReceiptMain(const ReceiptMainRow& r) {
          CUtil::GetMiliSecondTime()});
     return Db().LastInsertRowId();
   } catch (const std::exception& e) {
-    LogError("CCustomerBLL::SaveReceiptMain", e);
+    LogOpError("CCustomerBLL::SaveReceiptMain", e);
     return 0;
   }
 }
@@ -123,7 +123,7 @@ int64_t SaveReceiptLine(const ReceiptLineRow& r) {
          srcKey});
     return Db().LastInsertRowId();
   } catch (const std::exception& e) {
-    LogError("CCustomerBLL::SaveReceiptLine", e);
+    LogOpError("CCustomerBLL::SaveReceiptLine", e);
     return 0;
   }
 }

@@ -1,4 +1,4 @@
-#include "customer/cust_base_dlg.h"
+#include "frame/cust_base_dlg.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,4 +1,4 @@
-#include "sales/sale_bill_writer.h"
+#include "ledger/sale_bill_writer.h"
 
 #include <gtest/gtest.h>
 

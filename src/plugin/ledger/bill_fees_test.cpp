@@ -1,8 +1,10 @@
-#include "data/bill_extend.h"
+#include "ledger/bill_fees.h"
 
 #include <gtest/gtest.h>
 
-#include "receivables/recv_test_support.h"
+#include "data/bill_extend.h"
+#include "testing/fault_sweep.h"
+#include "testing/receivable_rows.h"
 #include "testing/test_home.h"
 #include "vekcommon/json_helper.h"
 #include "vekcommon/util.h"
@@ -294,11 +296,11 @@ TEST_F(BillExtendTest, FaultAnywhereInSaveBillExtendLeavesDatabase) {
   const Json::Value doc = Doc({Field("Text1", "文本", "new"), Field("Text2", "文本", "x")},
                               {Field("Num1", "小数", "10", "运费", "1", "银行"),
                                Field("Num2", "小数", "5", "其他费用", "1")});
-  SweepFaults(
-      *db_,
-      [&] {
-        std::string msg;
-        return CVekDataCommon::SaveBillExtend("XSD001", "张三", doc, msg);
-      },
-      [] { VekClock::SetFixed("2024-03-05 10:15:00"); });
+  SweepFaults(*db_, {.action =
+                         [&] {
+                           std::string msg;
+                           return CVekDataCommon::SaveBillExtend("XSD001", "张三", doc, msg);
+                         },
+                     .ownsTransaction = false,
+                     .reset = [] { VekClock::SetFixed("2024-03-05 10:15:00"); }});
 }

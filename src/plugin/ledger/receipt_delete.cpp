@@ -1,4 +1,4 @@
-#include "receivables/receipt_delete.h"
+#include "ledger/receipt_delete.h"
 
 #include <cmath>
 #include <exception>
@@ -9,6 +9,8 @@
 
 #include "data/db_adapter.h"
 #include "data/db_read.h"
+#include "data/vocabulary.h"
+#include "ledger/customer_amounts.h"
 #include "sync/change_files.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
@@ -29,7 +31,6 @@ enum LineType {
 };
 constexpr int kDepositHeader = 17;
 constexpr int kBalanceOnReceipt = 2;  // AmountType of a type-19 line against a sale bill
-constexpr double kCent = 0.005;
 
 struct ReceiptLine {
   int type = 0;
@@ -182,22 +183,17 @@ bool CCustomerBLL::DeleteReceipt(int64_t lineID) {
           {headerID, kBalanceUsed});
       if (!q.eof()) balanceUsed = q.getFloatField(0);
     }
-    if (std::fabs(balanceUsed) >= kCent) DeleteAccountByCustBalance(db, recCode);
+    if (std::fabs(balanceUsed) >= kHalfCent) DeleteAccountByCustBalance(db, recCode);
 
     if (!custCode.empty()) {
       if (headerType == kDepositHeader) {
         if (recCode.rfind("QCSKD", 0) == 0) {
-          db.ExecDML(" Update t_customer set InitBalAmount=InitBalAmount-(?) where CustCode=?;",
-                     {Money(recAmount), custCode});
+          MoveCustomerAmounts(custCode, {.openingPrepaid = -recAmount});
         } else {
-          db.ExecDML(" Update t_customer set BalanceAmount=BalanceAmount-(?) where CustCode=?;",
-                     {Money(recAmount), custCode});
+          MoveCustomerAmounts(custCode, {.prepaid = -recAmount});
         }
       } else {
-        db.ExecDML(
-            " Update t_customer set CurAmount=CurAmount+(?),BalanceAmount=BalanceAmount+(?) "
-            "where CustCode=?;",
-            {Money(recAmount), Money(std::fabs(balanceUsed)), custCode});
+        MoveCustomerAmounts(custCode, {.owed = recAmount, .prepaid = std::fabs(balanceUsed)});
       }
     }
 

@@ -1,8 +1,8 @@
-#include "receivables/receipt_delete.h"
+#include "ledger/receipt_delete.h"
 
 #include <gtest/gtest.h>
 
-#include "customer/customer_records_test_support.h"
+#include "testing/records_test.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
-#include "receivables/accounts.h"
+#include "ledger/accounts.h"
 
-#include "receivables/recv_common.h"
+#include "data/db_read.h"
+#include "data/vocabulary.h"
 
 namespace CCustomerBLL {
-
-using namespace vek_recv;
 
 namespace {
 
@@ -27,7 +26,7 @@ bool GetDefaultAccount(int64_t& accId, std::string& accName) {
                        accName) ||
            ReadAccount("SELECT AccID,AccName FROM T_Account limit 1;", {}, accId, accName);
   } catch (const std::exception& e) {
-    LogError("CCustomerBLL::GetDefaultAccount", e);
+    LogOpError("CCustomerBLL::GetDefaultAccount", e);
     return false;
   }
 }
@@ -37,14 +36,14 @@ bool GetReceiptAccount(const std::string& wantedName, int64_t& accId, std::strin
   accName.clear();
   if (wantedName.empty()) {
     if (GetDefaultAccount(accId, accName)) return true;
-    LogError("CCustomerBLL::GetReceiptAccount", std::string("no account"));
+    LogOpError("CCustomerBLL::GetReceiptAccount", std::string("no account"));
     return false;
   }
   // A failed statement propagates: the receipt operations catch it and fail.
   if (ReadAccount("SELECT AccID,AccName FROM T_Account WHERE AccName=?", {wantedName}, accId,
                   accName))
     return true;
-  LogError("CCustomerBLL::GetReceiptAccount", "no account " + wantedName);
+  LogOpError("CCustomerBLL::GetReceiptAccount", "no account " + wantedName);
   return false;
 }
 
@@ -59,7 +58,7 @@ std::string GetCustAccount(const std::string& custName) {
     if (name.empty()) name = ReadText("SELECT AccName FROM T_Account WHERE IsDefault=1", {});
     return name;
   } catch (const std::exception& e) {
-    LogError("CCustomerBLL::GetCustAccount", e);
+    LogOpError("CCustomerBLL::GetCustAccount", e);
     return "";
   }
 }
@@ -70,7 +69,7 @@ bool GetSelectableAccounts(Json::Value& rows) {
     rows = ReadRows("SELECT * from T_Account where AccID>1 and IsPOS != 1 and Status=0; ", {});
     return true;
   } catch (const std::exception& e) {
-    LogError("CCustomerBLL::GetSelectableAccounts", e);
+    LogOpError("CCustomerBLL::GetSelectableAccounts", e);
     return false;
   }
 }
@@ -90,7 +89,7 @@ bool GetAccounts(const std::string& filter, const DbParams& filterValues, Json::
     rows = ReadRows(sql, params);
     return true;
   } catch (const std::exception& e) {
-    LogError("CCustomerBLL::GetAccounts", e);
+    LogOpError("CCustomerBLL::GetAccounts", e);
     return false;
   }
 }
@@ -99,7 +98,7 @@ int64_t GetAccountID(const std::string& accName) {
   try {
     return ReadInt("SELECT AccID FROM T_Account WHERE AccName=?", {accName});
   } catch (const std::exception& e) {
-    LogError("CCustomerBLL::GetAccountID", e);
+    LogOpError("CCustomerBLL::GetAccountID", e);
     return 0;
   }
 }
@@ -114,7 +113,7 @@ bool GetSaleBillAccounts(int64_t saleId, Json::Value& rows) {
         {saleId});
     return true;
   } catch (const std::exception& e) {
-    LogError("CCustomerBLL::GetSaleBillAccounts", e);
+    LogOpError("CCustomerBLL::GetSaleBillAccounts", e);
     return false;
   }
 }

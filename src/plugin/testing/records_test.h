@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/fault_sweep.h"
 #include "testing/test_home.h"
 #include "vekcommon/json_helper.h"
 
@@ -90,8 +91,7 @@ class RecordsTest : public VekTestHome {
     std::string out;
     bool keep = true;
     for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line[0] == '[')
-        keep = !skip.count(line.substr(1, line.size() - 2));
+      if (!line.empty() && line[0] == '[') keep = !skip.count(line.substr(1, line.size() - 2));
       if (keep) out += line + "\n";
     }
     return out;
@@ -125,41 +125,9 @@ class RecordsTest : public VekTestHome {
   // Runs the action as a window does: begin, the action, commit when it reports success.
   // Each statement position (the begin and the commit included) fails in turn: the action
   // must report the failure, nothing may commit, no change file may appear, and the
-  // database must equal the one before. Then the action runs once for real and commits.
+  // database must equal the one before. The action's clean run stays committed.
   void FailEveryStatement(const std::function<bool()>& action) {
-    const std::string before = Snapshot();
-    int64_t positions = 0;
-    {
-      const int64_t start = db_->StatementCount();
-      DbTransaction tx(*db_);
-      ASSERT_TRUE(action());
-      positions = db_->StatementCount() - start + 1;  // and the commit
-    }
-    ASSERT_EQ("", Diff(before, Snapshot()));
-    for (int n = 1; n <= positions; ++n) {
-      bool committed = false;
-      db_->FailStatementAfter(n);
-      try {
-        DbTransaction tx(*db_);
-        if (action()) {
-          tx.Commit();
-          committed = true;
-        }
-      } catch (const std::exception&) {
-      }
-      db_->FailStatementAfter(0);
-      EXPECT_FALSE(committed) << "statement " << n << " of " << positions;
-      EXPECT_FALSE(db_->InTransaction()) << n;
-      EXPECT_EQ("", Diff(before, Snapshot())) << "statement " << n << " of " << positions;
-      EXPECT_TRUE(Files("CSDataUp").empty()) << n;
-      EXPECT_TRUE(Files("MobData").empty()) << n;
-    }
-    {
-      DbTransaction tx(*db_);
-      ASSERT_TRUE(action());
-      tx.Commit();
-    }
-    EXPECT_NE(before, Snapshot());
+    SweepFaults(*db_, {.action = action, .ownsTransaction = false, .everyFaultFails = true});
   }
 
   std::vector<std::string> Files(const std::string& folder) const {

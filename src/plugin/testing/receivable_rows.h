@@ -1,12 +1,10 @@
-// Test helpers of the receivables and bill-extension tests: documents to pay and the
-// statement-fault sweep (database dumps: DumpDatabase of testing/test_home.h).
+// Documents a receipt can pay, written straight into a test shop: customers, sale bills,
+// service cards and service records.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "data/db_adapter.h"
-#include "testing/test_home.h"
 
 namespace recv_test {
 
@@ -23,13 +21,5 @@ void AddServiceCard(CDBAdapter& db, const std::string& code, const std::string& 
                     double amount, double getAmount = 0);
 void AddServiceRecord(CDBAdapter& db, const std::string& code, const std::string& custCode,
                       double amount, double getAmount = 0);
-
-// Runs op (true = success) inside a rolled-back transaction with the n-th statement failing,
-// for every n up to the statements of a clean run. A run the fault stopped leaves the
-// database as it was; a run a swallowed read let through gives the clean run's result.
-// reset runs before each attempt (fix the clock so keys repeat). Returns the number of
-// statement positions.
-int SweepFaults(CDBAdapter& db, const std::function<bool()>& op,
-                const std::function<void()>& reset);
 
 }  // namespace recv_test

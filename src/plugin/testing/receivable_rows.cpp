@@ -1,13 +1,10 @@
-#include "receivables/recv_test_support.h"
-
-#include <gtest/gtest.h>
+#include "testing/receivable_rows.h"
 
 #include <vector>
 
-#include "sales/sale_bill_writer.h"
+#include "ledger/sale_bill_writer.h"
 
 namespace recv_test {
-
 
 void AddCustomer(CDBAdapter& db, const std::string& code, const std::string& name, double curAmount,
                  double balanceAmount) {
@@ -46,38 +43,6 @@ void AddServiceRecord(CDBAdapter& db, const std::string& code, const std::string
       "DoneDate,IsFree,FileKey) values(?,?,?,?,?,?,?,0,?)",
       {"R-" + code, code, custCode, amount, getAmount, amount - getAmount, "2024-03-03",
        "FK-" + code});
-}
-
-int SweepFaults(CDBAdapter& db, const std::function<bool()>& op,
-                const std::function<void()>& reset) {
-  const std::string before = DumpDatabase(db);
-  std::string cleanResult;
-  int64_t positions = 0;
-  {
-    reset();
-    DbTransaction tx(db);
-    const int64_t start = db.StatementCount();
-    EXPECT_TRUE(op()) << "the clean run failed";
-    positions = db.StatementCount() - start;
-    cleanResult = DumpDatabase(db);
-  }
-  EXPECT_EQ(before, DumpDatabase(db));
-  EXPECT_NE(before, cleanResult) << "the operation changed nothing";
-  for (int n = 1; n <= positions; ++n) {
-    reset();
-    bool ok = false;
-    {
-      DbTransaction tx(db);
-      db.FailStatementAfter(n);
-      ok = op();
-      db.FailStatementAfter(0);
-      if (ok) {
-        EXPECT_EQ(cleanResult, DumpDatabase(db)) << "fault at statement " << n;
-      }
-    }
-    EXPECT_EQ(before, DumpDatabase(db)) << "fault at statement " << n;
-  }
-  return static_cast<int>(positions);
 }
 
 }  // namespace recv_test

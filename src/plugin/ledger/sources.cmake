@@ -1,0 +1,17 @@
+# Money documents every area writes: receipts (save, delete), accounts, a customer's owed and
+# prepaid amounts, the sale bill writer, the fee receipts of extension fields.
+list(APPEND VEK_PLUGIN_SOURCES
+  ledger/receipt_save.cpp
+  ledger/receipt_delete.cpp
+  ledger/accounts.cpp
+  ledger/customer_amounts.cpp
+  ledger/sale_bill_writer.cpp
+  ledger/bill_fees.cpp
+)
+
+list(APPEND VEK_PLUGIN_TESTS ledger_test)
+set(ledger_test_SOURCES
+  ledger/receipt_delete_test.cpp
+  ledger/sale_bill_writer_test.cpp
+  ledger/bill_fees_test.cpp
+)
