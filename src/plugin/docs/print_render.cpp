@@ -9,6 +9,9 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFrame>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -89,6 +92,25 @@ bool SetUpTarget(QPrinter& printer, const RenderJob& job, const PrintTarget& tar
   return true;
 }
 
+// A section that ends with a page break (one label or waybill per page) would leave an
+// empty last page: the break after the last content is dropped.
+void DropTrailingPageBreak(QTextDocument& doc) {
+  auto withoutAfter = [](auto format) {
+    format.setPageBreakPolicy(format.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysAfter);
+    return format;
+  };
+  for (QTextBlock b = doc.lastBlock(); b.isValid(); b = b.previous()) {
+    QTextCursor(b).setBlockFormat(withoutAfter(b.blockFormat()));
+    if (QTextFrame* frame = QTextCursor(b).currentFrame(); frame && frame != doc.rootFrame()) {
+      while (frame->parentFrame() && frame->parentFrame() != doc.rootFrame())
+        frame = frame->parentFrame();
+      frame->setFrameFormat(withoutAfter(frame->frameFormat()));
+      break;  // the last table
+    }
+    if (!b.text().trimmed().isEmpty()) break;  // the last text or image
+  }
+}
+
 // Page of the printer and matching page of the document (in layout pixels).
 void SetUpPage(QPrinter& printer, QTextDocument& doc, const RenderJob& job) {
   if (job.ticketWidthMm > 0) {
@@ -152,6 +174,7 @@ bool RenderDocument(const RenderJob& job, const PrintTarget& target, std::string
     }
   }
   doc.setHtml(ToQ(job.html));
+  DropTrailingPageBreak(doc);
   SetUpPage(printer, doc, job);
 
   if (target.kind == PrintTarget::Kind::kPreview) {

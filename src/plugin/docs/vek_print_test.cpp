@@ -31,7 +31,7 @@ QApplication& App() {
   return *app;
 }
 
-std::string Run(const std::string& command) {
+std::string Shell(const std::string& command) {
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
     char buf[4096];
@@ -45,14 +45,14 @@ std::string Run(const std::string& command) {
 // The text of a PDF. The CJK font maps a few ideographs to their radical code points in the
 // PDF (小 comes back as ⼩); compatibility normalisation folds them back.
 std::string PdfText(const std::string& pdf) {
-  return QString::fromUtf8(Run("pdftotext -layout '" + pdf + "' - 2>/dev/null"))
+  return QString::fromUtf8(Shell("pdftotext -layout '" + pdf + "' - 2>/dev/null"))
       .normalized(QString::NormalizationForm_KC)
       .toStdString();
 }
 
 // Width and height of the first page in points.
 std::pair<double, double> PdfPageSize(const std::string& pdf) {
-  std::istringstream info(Run("pdfinfo '" + pdf + "' 2>/dev/null"));
+  std::istringstream info(Shell("pdfinfo '" + pdf + "' 2>/dev/null"));
   std::string line;
   double w = 0, h = 0;
   while (std::getline(info, line)) {
@@ -62,7 +62,7 @@ std::pair<double, double> PdfPageSize(const std::string& pdf) {
 }
 
 int PdfPages(const std::string& pdf) {
-  std::istringstream info(Run("pdfinfo '" + pdf + "' 2>/dev/null"));
+  std::istringstream info(Shell("pdfinfo '" + pdf + "' 2>/dev/null"));
   std::string line;
   int pages = 0;
   while (std::getline(info, line)) {
@@ -72,7 +72,7 @@ int PdfPages(const std::string& pdf) {
 }
 
 int PdfImages(const std::string& pdf) {
-  std::istringstream list(Run("pdfimages -list '" + pdf + "' 2>/dev/null"));
+  std::istringstream list(Shell("pdfimages -list '" + pdf + "' 2>/dev/null"));
   std::string line;
   int count = -2;  // two header lines
   while (std::getline(list, line)) ++count;
@@ -86,7 +86,7 @@ class VekPrintTest : public VekTestHome {
   void SetUp() override {
     App();
     VekTestHome::SetUp();
-    ASSERT_NE("", Run("command -v pdftotext pdfinfo pdfimages")) << "poppler-utils missing";
+    ASSERT_NE("", Shell("command -v pdftotext pdfinfo pdfimages")) << "poppler-utils missing";
     std::string msg;
     ASSERT_TRUE(InstallDefaultTemplates(home_, msg)) << msg;
     SetClientIni("SYSCONFIG", "PRICEDECIMAL", "3");
@@ -220,6 +220,7 @@ TEST_F(VekPrintTest, ExpressBillAndCardTicket) {
   for (const char* s : {"文一路8号", "13800000001", "宫保鸡丁、矿泉水", "8.3"})
     EXPECT_NE(std::string::npos, text.find(s)) << s << "\n" << text;
   EXPECT_EQ(1, PdfImages(pdf_));  // the bill code as a barcode
+  EXPECT_EQ(1, PdfPages(pdf_));
 
   db_->ExecDML("insert into T_VipCard(CardID,CardNo,CardName,CardType,CustCode,CustName,"
                "LeaveAmount,EndDate,Status) values('K1','8800001','储值卡',1024,'C1','张三',"
