@@ -80,12 +80,16 @@ PrintRow HeaderExtras(const std::string& kind) {
   h["PrintTime"] = CUtil::GetCurDateTimeString(1);
   std::string title = CUtil::GetMemoryValue("CUSTOMERTITLE");
   if (title.empty()) title = CUtil::GetVekClientINIVal2("SYSCONFIG", "CUSTOMERTITLE", "");
-  CDbQuery q = Db().ExecQuery(
-      "select CompanyName,Address,Tel from T_CloudUser where IsCurrent=1 order by ID limit 1");
-  if (!q.eof()) {
-    if (title.empty()) title = q.getStringField("CompanyName");
-    h["ShopAddr"] = q.getStringField("Address");
-    h["ShopTel"] = q.getStringField("Tel");
+  try {
+    CDbQuery q = Db().ExecQuery(
+        "select CompanyName,Address,Tel from T_CloudUser where IsCurrent=1 order by ID limit 1");
+    if (!q.eof()) {
+      if (title.empty()) title = q.getStringField("CompanyName");
+      h["ShopAddr"] = q.getStringField("Address");
+      h["ShopTel"] = q.getStringField("Tel");
+    }
+  } catch (const std::exception&) {
+    // already logged; the shop's address and telephone stay empty
   }
   h["ShopTitle"] = title;
   return h;
@@ -103,11 +107,22 @@ std::vector<PrintRow> ReadPrintTable(const std::string& table) {
   return rows;
 }
 
-std::string ReadFile(const std::string& path) {
+// The whole file; false when it cannot be read or is empty (nothing would print).
+bool ReadFile(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
   std::ostringstream s;
   s << in.rdbuf();
-  return s.str();
+  text = s.str();
+  return !text.empty();
+}
+
+bool ReadTemplate(const char* call, const std::string& path, const std::string& name,
+                  std::string& text, std::string& msg) {
+  if (ReadFile(path, text)) return true;
+  msg = Subst(kMissingTemplate, name);
+  LogError(call, "cannot read " + path);
+  return false;
 }
 
 // Fills the print table of the report from data, reads it back and prints it with the
@@ -126,10 +141,12 @@ bool PrintFromTable(const char* call, const std::string& report, const std::stri
     msg = kNoData;
     return false;
   }
+  std::string tmpl;
+  if (!ReadTemplate(call, templatePath, templateName, tmpl, msg)) return false;
   PrintRow header = HeaderExtras(kind);
   header["RowCount"] = std::to_string(rows.size());
   for (const auto& [k, v] : rows.front()) header.emplace(k, v);
-  const FilledTemplate filled = FillTemplate(ReadFile(templatePath), header, rows);
+  const FilledTemplate filled = FillTemplate(tmpl, header, rows);
   // A ticket whose name gives no width (a kitchen's) prints at 80 mm.
   const int width = !ticket ? 0 : TicketWidthMm(templateName) > 0 ? TicketWidthMm(templateName) : 80;
   const RenderJob job{filled.html, filled.barcodes, templateName, width, ""};
@@ -413,16 +430,22 @@ bool PrintBillProdLabels(const std::string& billCode, const PrintTarget& target,
     return false;
   }
   std::vector<LabelRequest> items;
-  CDbQuery q = Db().ExecQuery(
-      "SELECT SaleCode,SaleItemID,SaleCount FROM T_SaleList "
-      "WHERE SaleID=(SELECT max(SaleID) FROM T_Sale WHERE BillCode=?) ORDER BY ID",
-      {billCode});
-  for (; !q.eof(); q.nextRow()) {
-    const double units = std::ceil(std::fabs(q.getFloatField("SaleCount")) - 1e-9);
-    const int copies = units > kMaxLabels ? kMaxLabels + 1 : std::max(1, static_cast<int>(units));
-    items.push_back({q.getStringField("SaleCode"), q.getStringField("SaleItemID"), copies});
+  try {
+    CDbQuery q = Db().ExecQuery(
+        "SELECT SaleCode,SaleItemID,SaleCount FROM T_SaleList "
+        "WHERE SaleID=(SELECT max(SaleID) FROM T_Sale WHERE BillCode=?) ORDER BY ID",
+        {billCode});
+    for (; !q.eof(); q.nextRow()) {
+      const double units = std::ceil(std::fabs(q.getFloatField("SaleCount")) - 1e-9);
+      const int copies =
+          units > kMaxLabels ? kMaxLabels + 1 : std::max(1, static_cast<int>(units));
+      items.push_back({q.getStringField("SaleCode"), q.getStringField("SaleItemID"), copies});
+    }
+  } catch (const std::exception& e) {
+    LogError("PrintBillProdLabels", e.what());
+    msg = kNoData;
+    return false;
   }
-  q.finalize();
   return PrintProdLabels(items, target, msg, templateName);
 }
 
@@ -537,7 +560,9 @@ bool PrintCardTicket(const std::string& kind, const std::string& optId,
     msg = kNoData;
     return false;
   }
-  const FilledTemplate filled = FillTemplate(ReadFile(path), row, {row});
+  std::string tmpl;
+  if (!ReadTemplate("PrintCardTicket", path, name, tmpl, msg)) return false;
+  const FilledTemplate filled = FillTemplate(tmpl, row, {row});
   const int ticket = TicketWidthMm(name);
   if (!RenderDocument({filled.html, filled.barcodes, name, ticket, ""}, target, msg)) {
     LogError("PrintCardTicket", msg);
@@ -552,8 +577,13 @@ bool PrintHtmlDocument(const std::string& path, const PrintTarget& target, std::
     msg = Subst("文件[%s]不存在！", path);
     return false;
   }
+  std::string html;
+  if (!ReadFile(path, html)) {
+    msg = Subst("文件[%s]无法读取！", path);
+    return false;
+  }
   const std::string dir = fs::path(path).parent_path().string();
-  if (!RenderDocument({ReadFile(path), {}, "", 0, dir}, target, msg)) {
+  if (!RenderDocument({html, {}, "", 0, dir}, target, msg)) {
     LogError("PrintHtmlDocument", msg);
     return false;
   }

@@ -90,7 +90,8 @@ bool PrintCheckout(const std::string& billCode, std::string& msg,
                    const std::string& templateName = "");
 // For each template of "SELECT distinct PrintTmplName FROM T_ProdTypeRemotePrintSet", the
 // bill's lines whose product type is set to it (kind kKindKitchen). A template without
-// lines on the bill prints nothing. true when all that had lines printed.
+// lines on the bill prints nothing. true when all that had lines printed. (A PDF target is
+// written once per kitchen, so the file keeps the last one.)
 bool PrintKitchenTickets(const std::string& billCode, const PrintTarget& target,
                          std::string& msg);
 

@@ -221,6 +221,9 @@ TEST_F(VekPrintTest, ExpressBillAndCardTicket) {
     EXPECT_NE(std::string::npos, text.find(s)) << s << "\n" << text;
   EXPECT_EQ(1, PdfImages(pdf_));  // the bill code as a barcode
   EXPECT_EQ(1, PdfPages(pdf_));
+  ASSERT_TRUE(PrintCustomerExpressBills({"C1", "NONE", "C1"}, PrintTarget::Pdf(pdf_), msg)) << msg;
+  EXPECT_EQ(2, PdfPages(pdf_));
+  EXPECT_NE(std::string::npos, PdfText(pdf_).find("杭州市西湖区"));
 
   db_->ExecDML("insert into T_VipCard(CardID,CardNo,CardName,CardType,CustCode,CustName,"
                "LeaveAmount,EndDate,Status) values('K1','8800001','储值卡',1024,'C1','张三',"
