@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "docs/template_install.h"
 #include "vekcommon/util.h"
 
 namespace {
@@ -196,6 +197,12 @@ bool AddDemoShop(SQLite::Database& db, std::string& msg) {
       line.bind(17, now);
       line.bind(18, now);
       line.exec();
+    }
+    // The shop's print templates, so that every print works from the start.
+    std::string why;
+    if (!CVekPrint::InstallDefaultTemplates(CUtil::GetCurrentPath(), why)) {
+      msg = "AddDemoShop:Error +" + why;
+      return false;  // the transaction rolls back
     }
     tx.commit();
     return true;

@@ -1,0 +1,18 @@
+# Printing engine: templates, print data, rendering with Qt's print support, barcodes through
+# libzint. Shipped templates live in schema/templates (installed by docs/template_install.h).
+find_package(Qt6 REQUIRED COMPONENTS PrintSupport)
+find_library(ZINT_LIBRARY zint REQUIRED)
+find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)
+
+list(APPEND VEK_PLUGIN_SOURCES
+  docs/print_template.cpp
+  docs/print_render.cpp
+  docs/vek_print.cpp
+)
+cmake_language(DEFER CALL target_link_libraries VekCustomer PRIVATE Qt6::PrintSupport
+               ${ZINT_LIBRARY})
+cmake_language(DEFER CALL target_include_directories VekCustomer PRIVATE ${ZINT_INCLUDE_DIR})
+
+list(APPEND VEK_PLUGIN_TESTS docs_print_test)
+set(docs_print_test_SOURCES docs/print_template_test.cpp docs/vek_print_test.cpp)
+set(docs_print_test_LIBS Qt6::PrintSupport)
