@@ -9,9 +9,12 @@ list(APPEND VEK_PLUGIN_SOURCES
   docs/print_render.cpp
   docs/vek_print.cpp
 )
-cmake_language(DEFER CALL target_link_libraries VekCustomer PRIVATE Qt6::PrintSupport
-               ${ZINT_LIBRARY})
-cmake_language(DEFER CALL target_include_directories VekCustomer PRIVATE ${ZINT_INCLUDE_DIR})
+if(NOT TARGET Vek::zint)
+  add_library(Vek::zint UNKNOWN IMPORTED)
+  set_target_properties(Vek::zint PROPERTIES IMPORTED_LOCATION ${ZINT_LIBRARY}
+                        INTERFACE_INCLUDE_DIRECTORIES ${ZINT_INCLUDE_DIR})
+endif()
+list(APPEND VEK_PLUGIN_LIBS Qt6::PrintSupport Vek::zint)
 
 list(APPEND VEK_PLUGIN_TESTS docs_print_test)
 set(docs_print_test_SOURCES docs/print_template_test.cpp docs/vek_print_test.cpp)

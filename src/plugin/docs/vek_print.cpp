@@ -1,5 +1,6 @@
 #include "docs/vek_print.h"
 
+#include <json/json.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -8,10 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include <json/json.h>
-
 #include "data/db_adapter.h"
 #include "data/print_db_adapter.h"
+#include "data/settings.h"
 #include "docs/print_render.h"
 #include "docs/print_template.h"
 #include "docs/template_install.h"
@@ -32,9 +32,9 @@ const char kLabelReport[] = "货品条码";
 const char kExpressReport[] = "快递单";
 const char kTemplateRoot[] = "PrintTemplate";
 
-const char* const kCardKinds[] = {"会员卡开卡", "会员卡消费", "会员卡充值",
+const char* const kCardKinds[] = {"会员卡开卡",  "会员卡消费", "会员卡充值",
                                   "会员卡充值2", "会员卡退卡", "会员卡挂失",
-                                  "会员卡解挂", "会员卡停用", "会员卡启用"};
+                                  "会员卡解挂",  "会员卡停用", "会员卡启用"};
 
 CDBAdapter& Db() { return *CDBAdapter::GetInstance(); }
 CPrintDBAdapter& PrintDb() { return *CPrintDBAdapter::GetInstance(); }
@@ -148,7 +148,9 @@ bool PrintFromTable(const char* call, const std::string& report, const std::stri
   for (const auto& [k, v] : rows.front()) header.emplace(k, v);
   const FilledTemplate filled = FillTemplate(tmpl, header, rows);
   // A ticket whose name gives no width (a kitchen's) prints at 80 mm.
-  const int width = !ticket ? 0 : TicketWidthMm(templateName) > 0 ? TicketWidthMm(templateName) : 80;
+  const int width = !ticket                           ? 0
+                    : TicketWidthMm(templateName) > 0 ? TicketWidthMm(templateName)
+                                                      : 80;
   const RenderJob job{filled.html, filled.barcodes, templateName, width, ""};
   if (!RenderDocument(job, target, msg)) {
     LogError(call, msg);
@@ -258,12 +260,12 @@ std::vector<std::string> ListTemplates(const std::string& kind) {
 }
 
 std::string DefaultTemplate(const std::string& kind) {
-  const std::string chosen = Db().GetDefaultReport(kind);
+  const std::string chosen = CVekDataCommon::GetDefaultReport(Db(), kind);
   return chosen.empty() ? ShippedDefaultTemplate(kind) : chosen;
 }
 
 bool SetDefaultTemplate(const std::string& kind, const std::string& templateName) {
-  return Db().SetDefaultReport(kind, templateName) == 1;
+  return CVekDataCommon::SetDefaultReport(Db(), kind, templateName) == 1;
 }
 
 namespace {
@@ -330,10 +332,8 @@ bool PrintSaleBill(const std::string& billCode, const PrintTarget& target, std::
   }
 }
 
-bool PrintCheckout(const std::string& billCode, std::string& msg,
-                   const std::string& templateName) {
-  const std::string name =
-      templateName.empty() ? AutoPrintTemplate(kKindSaleTicket) : templateName;
+bool PrintCheckout(const std::string& billCode, std::string& msg, const std::string& templateName) {
+  const std::string name = templateName.empty() ? AutoPrintTemplate(kKindSaleTicket) : templateName;
   if (name.empty()) return true;  // the till prints nothing after a checkout
   std::string path;
   if (!FindTemplate(kKindSaleTicket, name, path, msg)) return false;
@@ -342,8 +342,7 @@ bool PrintCheckout(const std::string& billCode, std::string& msg,
   return PrintKitchenTickets(billCode, PrintTarget::Printer(), msg);
 }
 
-bool PrintKitchenTickets(const std::string& billCode, const PrintTarget& target,
-                         std::string& msg) {
+bool PrintKitchenTickets(const std::string& billCode, const PrintTarget& target, std::string& msg) {
   bool allPrinted = true;
   try {
     EnsureFormatFunction();
@@ -379,8 +378,7 @@ bool PrintKitchenTickets(const std::string& billCode, const PrintTarget& target,
 bool PrintProdLabels(const std::vector<LabelRequest>& items, const PrintTarget& target,
                      std::string& msg, const std::string& templateName) {
   std::string path;
-  const std::string name =
-      templateName.empty() ? DefaultTemplate(kKindProdLabel) : templateName;
+  const std::string name = templateName.empty() ? DefaultTemplate(kKindProdLabel) : templateName;
   if (!FindTemplate(kKindProdLabel, name, path, msg)) return false;
   Json::Value picks(Json::arrayValue);
   for (const LabelRequest& r : items) {
@@ -414,8 +412,8 @@ bool PrintProdLabels(const std::vector<LabelRequest>& items, const PrintTarget& 
       msg = kNoData;
       return false;
     }
-    return PrintFromTable("PrintProdLabels", kLabelReport, "R_BARCODE", data, kKindProdLabel,
-                          path, name, TicketWidthMm(name) > 0, target, msg);
+    return PrintFromTable("PrintProdLabels", kLabelReport, "R_BARCODE", data, kKindProdLabel, path,
+                          name, TicketWidthMm(name) > 0, target, msg);
   } catch (const std::exception& e) {
     LogError("PrintProdLabels", e.what());
     msg = kNoData;
@@ -423,8 +421,8 @@ bool PrintProdLabels(const std::vector<LabelRequest>& items, const PrintTarget& 
   }
 }
 
-bool PrintBillProdLabels(const std::string& billCode, const PrintTarget& target,
-                         std::string& msg, const std::string& templateName) {
+bool PrintBillProdLabels(const std::string& billCode, const PrintTarget& target, std::string& msg,
+                         const std::string& templateName) {
   if (!BillExists(billCode)) {
     msg = "请先保存单据后，再进行条码打印！";
     return false;
@@ -437,8 +435,7 @@ bool PrintBillProdLabels(const std::string& billCode, const PrintTarget& target,
         {billCode});
     for (; !q.eof(); q.nextRow()) {
       const double units = std::ceil(std::fabs(q.getFloatField("SaleCount")) - 1e-9);
-      const int copies =
-          units > kMaxLabels ? kMaxLabels + 1 : std::max(1, static_cast<int>(units));
+      const int copies = units > kMaxLabels ? kMaxLabels + 1 : std::max(1, static_cast<int>(units));
       items.push_back({q.getStringField("SaleCode"), q.getStringField("SaleItemID"), copies});
     }
   } catch (const std::exception& e) {
@@ -504,14 +501,12 @@ bool PrintExpressBill(const std::string& billCode, const PrintTarget& target, st
       " AS ProdCount,s.Copies AS Copies,s.Remark AS Remark,s.BillCode AS TagData "
       "FROM T_Sale s LEFT JOIN T_Customer c ON c.CustCode=s.CompanyCode " +
       kCloudUserJoin + "WHERE s.SaleID=(SELECT max(SaleID) FROM T_Sale WHERE BillCode=?3)";
-  return PrintExpress("PrintExpressBill", sql,
-                      {CUtil::GetCountDecimalDot(), ShopTitle(), billCode}, target, msg,
-                      templateName);
+  return PrintExpress("PrintExpressBill", sql, {CUtil::GetCountDecimalDot(), ShopTitle(), billCode},
+                      target, msg, templateName);
 }
 
-bool PrintCustomerExpressBills(const std::vector<std::string>& custCodes,
-                               const PrintTarget& target, std::string& msg,
-                               const std::string& templateName) {
+bool PrintCustomerExpressBills(const std::vector<std::string>& custCodes, const PrintTarget& target,
+                               std::string& msg, const std::string& templateName) {
   Json::Value codes(Json::arrayValue);
   for (const std::string& c : custCodes) codes.append(c);
   const std::string sql =
@@ -525,9 +520,8 @@ bool PrintCustomerExpressBills(const std::vector<std::string>& custCodes,
                       target, msg, templateName);
 }
 
-bool PrintCardTicket(const std::string& kind, const std::string& optId,
-                     const PrintTarget& target, std::string& msg,
-                     const std::string& templateName) {
+bool PrintCardTicket(const std::string& kind, const std::string& optId, const PrintTarget& target,
+                     std::string& msg, const std::string& templateName) {
   std::string path;
   const std::string name = templateName.empty() ? DefaultTemplate(kind) : templateName;
   if (!FindTemplate(kind, name, path, msg)) return false;
@@ -545,9 +539,9 @@ bool PrintCardTicket(const std::string& kind, const std::string& optId,
       return false;
     }
     const int cardType = q.getIntField("CardType");
-    for (const char* f : {"OptID", "CardNo", "CardName", "CustCode", "CustName", "OptDate",
-                          "StartDate", "EndDate", "CardEndDate", "Remark", "ShopName",
-                          "UserName", "ProdName"})
+    for (const char* f :
+         {"OptID", "CardNo", "CardName", "CustCode", "CustName", "OptDate", "StartDate", "EndDate",
+          "CardEndDate", "Remark", "ShopName", "UserName", "ProdName"})
       row[f] = q.getStringField(f);
     for (const char* f : {"AddAmount", "FreeAmount", "LeaveAmount", "UsedAmount"})
       row[f] = CardAmount(q.getFloatField(f), cardType);
