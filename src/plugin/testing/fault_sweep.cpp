@@ -100,7 +100,9 @@ int SweepFaults(CDBAdapter& db, const FaultSweep& s) {
   const int positions = static_cast<int>(db.LastCommitStatement() - start);
   EXPECT_FALSE(db.InTransaction()) << "the clean run left its transaction open";
   const std::string clean = snapshot();
-  if (s.mustChange) EXPECT_NE(before, clean) << "the action changed nothing";
+  if (s.mustChange) {
+    EXPECT_NE(before, clean) << "the action changed nothing";
+  }
   EXPECT_GT(positions, 0);
 
   for (int n = 1; n <= positions; ++n) {
