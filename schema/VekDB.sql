@@ -1520,6 +1520,19 @@ CREATE TABLE T_Warning (
   WarningDate    TEXT DEFAULT ''
 );
 
+-- Change and mobile files a committed save still owes (sync/outbox.h): the writer, its
+-- arguments as a JSON array of texts, the change-file versions reserved for it, and the time
+-- stamp its mobile file names carry. A row goes once its files are durable.
+CREATE TABLE S_Outbox (
+  ID           INTEGER PRIMARY KEY AUTOINCREMENT,
+  Writer       TEXT NOT NULL DEFAULT '',
+  Args         TEXT NOT NULL DEFAULT '[]',
+  FirstVersion INTEGER NOT NULL DEFAULT 0,
+  Versions     INTEGER NOT NULL DEFAULT 0,
+  Stamp        TEXT NOT NULL DEFAULT '',
+  CreateDate   TEXT NOT NULL DEFAULT ''
+);
+
 -- Changes queued for the mobile shop; Flag 0 while not yet sent.
 CREATE TABLE S_DataSyncMob (
   ID         INTEGER PRIMARY KEY AUTOINCREMENT,

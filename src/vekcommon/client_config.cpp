@@ -129,7 +129,10 @@ std::string Read(const std::string& path, const std::string& section, const std:
   return RestoreLineEnds(v);
 }
 
-bool WriteFileDurably(const std::string& path, const std::string& data) {
+// Writes a temporary file and renames it over path, so a reader never sees half a file.
+// durable: the data reaches the disk before the rename (fsync); otherwise a later sync of the
+// file system makes it durable.
+bool WriteFileReplacing(const std::string& path, const std::string& data, bool durable) {
   static std::atomic<unsigned> counter{0};
   std::string tmp = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(++counter);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -145,11 +148,16 @@ bool WriteFileDurably(const std::string& path, const std::string& data) {
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
+  if ((durable && ::fsync(fd) != 0) || ::close(fd) != 0 ||
+      ::rename(tmp.c_str(), path.c_str()) != 0) {
     ::unlink(tmp.c_str());
     return false;
   }
   return true;
+}
+
+bool WriteFileDurably(const std::string& path, const std::string& data) {
+  return WriteFileReplacing(path, data, true);
 }
 
 std::string ClientFile(const char* name) { return CUtil::GetCurrentPath() + "/" + name; }
@@ -158,8 +166,8 @@ std::string ClientFile(const char* name) { return CUtil::GetCurrentPath() + "/" 
 
 namespace vekcommon {
 // Shared with the UTF-8 file writer of util.cpp.
-bool WriteFileAtomically(const std::string& path, const std::string& data) {
-  return WriteFileDurably(path, data);
+bool WriteFileAtomically(const std::string& path, const std::string& data, bool durable) {
+  return WriteFileReplacing(path, data, durable);
 }
 }  // namespace vekcommon
 

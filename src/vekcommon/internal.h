@@ -58,6 +58,6 @@ inline bool IsValidUtf8(const std::string& s) {
 
 // Writes data to a temporary file beside path, flushes it to disk and renames it over
 // path, so a reader sees the old file or the new one, never half of one.
-bool WriteFileAtomically(const std::string& path, const std::string& data);
+bool WriteFileAtomically(const std::string& path, const std::string& data, bool durable);
 
 }  // namespace vekcommon

@@ -141,11 +141,11 @@ long long CUtil::ToInt(const std::string& text) {
 
 // ---- Files ----
 
-bool CUtil::WriteUTF8DataToFile(const std::string& path, const std::string& text) {
+bool CUtil::WriteUTF8DataToFile(const std::string& path, const std::string& text, bool durable) {
   std::error_code ec;
   fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) fs::create_directories(parent, ec);
-  return vekcommon::WriteFileAtomically(path, text);
+  return vekcommon::WriteFileAtomically(path, text, durable);
 }
 
 bool CUtil::DirIsExist(const std::string& dir, bool create) {

@@ -72,8 +72,7 @@ class CUtil {
   static std::string COleDateTime2CString(VekDateTime value, int format = 0);
   // Reads "yyyy-MM-dd", "yyyy-MM-dd HH:mm[:ss]", "yyyyMMdd" or "yyyy/MM/dd[ ...]";
   // nothing for any other text or an impossible date.
-  static std::optional<VekDateTime> CString2COleDateTime(const std::string& text,
-                                                         int format = 0);
+  static std::optional<VekDateTime> CString2COleDateTime(const std::string& text, int format = 0);
   static VekDateTime AddDays(VekDateTime value, int days);
 
   // ---- Numbers ----
@@ -92,8 +91,11 @@ class CUtil {
   static long long ToInt(const std::string& text);
 
   // ---- Files ----
-  // Writes the text as UTF-8 to a temporary file beside the target, then renames it.
-  static bool WriteUTF8DataToFile(const std::string& path, const std::string& text);
+  // Writes the text as UTF-8 to a temporary file beside the target, then renames it. durable:
+  // the data is on disk before the call returns (fsync); false leaves that to a later sync of
+  // the file system (many files made durable at once, see the change-file outbox).
+  static bool WriteUTF8DataToFile(const std::string& path, const std::string& text,
+                                  bool durable = true);
   // True when the folder exists; with create, makes it (and its parents) first.
   static bool DirIsExist(const std::string& dir, bool create = true);
 
@@ -117,8 +119,7 @@ class CUtil {
   // is the product code, the run of "W" from the first "W" (five from position 7 when
   // absent) the weight. False when the code is shorter than 13 characters, too short for
   // the layout, or its weight is not digits.
-  static bool DecodeScaleBarcode(const std::string& code, std::string& prodCode,
-                                 double& quantity);
+  static bool DecodeScaleBarcode(const std::string& code, std::string& prodCode, double& quantity);
   // Appends one line to the shopping-mall till file "MallPos/yyyyMMdd.txt" of the client
   // folder.
   static bool WriteMallPosFile(const std::string& line);

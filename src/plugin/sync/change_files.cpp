@@ -5,6 +5,7 @@
 
 #include "data/bill_extend.h"
 #include "data/settings.h"
+#include "sync/outbox.h"
 #include "sync/sync_common.h"
 #include "vekcommon/json_helper.h"
 #include "vekcommon/util.h"
@@ -248,7 +249,9 @@ std::string NextChangeFilePath(const std::string& orderName, const std::string& 
   const std::string dir = CUtil::GetCurrentPath() + "/CSDataUp";
   if (!CUtil::DirIsExist(dir, true)) return "";
   std::string version;
-  if (CUtil::GetMemoryValue("_ISCLIENT") != "1") {
+  if (outbox_detail::TakeReservedVersion(version)) {
+    // Reserved with the data it describes, in the saving transaction.
+  } else if (CUtil::GetMemoryValue("_ISCLIENT") != "1") {
     CDBAdapter& db = Db();
     version =
         std::to_string(CUtil::ToInt(CVekDataCommon::GetSysSetting(db, "JSONVER", "0", 1)) + 1);
@@ -278,12 +281,15 @@ bool WriteChangeFile(const std::string& dataType, const std::string& orderName,
       .Text("DataKey", dataKey.empty() ? CUtil::GetDataKey("_DATAKEY_") : dataKey)
       .Object("Data", data);
   const std::string path = NextChangeFilePath(orderName, dataType);
-  if (path.empty() || !CUtil::WriteUTF8DataToFile(path, doc.Str())) {
+  // Under the outbox the file is made durable later, with many others at once.
+  if (path.empty() || !CUtil::WriteUTF8DataToFile(path, doc.Str(), !outbox_detail::Running())) {
     std::string text = failText;
     if (auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, path);
     Log(text);
+    outbox_detail::NoteWriteFailed();
     return false;
   }
+  outbox_detail::NoteWritten(path);
   if (Notifier()) Notifier()();
   return true;
 }

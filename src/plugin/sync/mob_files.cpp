@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/settings.h"
+#include "sync/outbox.h"
 #include "sync/sync_common.h"
 #include "vekcommon/util.h"
 
@@ -35,7 +36,9 @@ bool Queued(const char* writer, const std::string& key, int isDel) {
 }
 
 std::string FileKey(const std::string& prefix, const std::string& key) {
-  return prefix + key + "_" + CUtil::GetMiliSecondTime();
+  std::string stamp;
+  if (!VekSync::outbox_detail::FileStamp(stamp)) stamp = CUtil::GetMiliSecondTime();
+  return prefix + key + "_" + stamp;
 }
 
 // Contents of one record read back: OperateType "U" and the row's columns; for a deletion
@@ -177,6 +180,7 @@ bool MakeMobJsonData(int dataType, const std::string& key, const OrderedJson& co
   const std::string dir = CUtil::GetCurrentPath() + "/MobData";
   if (!CUtil::DirIsExist(dir, true)) {
     Log("Open MobDB Err,Cann't Create MobData Dir");
+    VekSync::outbox_detail::NoteWriteFailed();
     return false;
   }
   OrderedJson doc;
@@ -184,8 +188,12 @@ bool MakeMobJsonData(int dataType, const std::string& key, const OrderedJson& co
       .Text("DBVer", CUtil::GetVekClientINIVal("SYSCONFIG", "DBVer", ""))
       .Object("contents", contents);
   const std::string path = dir + "/" + CUtil::SafeFileName(key) + ".json";
-  const bool ok = CUtil::WriteUTF8DataToFile(path, doc.Str());
+  const bool ok = CUtil::WriteUTF8DataToFile(path, doc.Str(), !VekSync::outbox_detail::Running());
   Log(std::string(ok ? "MakeMobJsonData OK " : "MakeMobJsonData ERR ") + path);
+  if (ok)
+    VekSync::outbox_detail::NoteWritten(path);
+  else
+    VekSync::outbox_detail::NoteWriteFailed();
   return ok;
 }
 
