@@ -6,7 +6,6 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabWidget>
-
 #include <filesystem>
 
 #include "platform/message.h"
@@ -15,7 +14,8 @@
 
 namespace {
 constexpr UINT kChangeFileMsg = 0x13A9;
-}
+constexpr WPARAM kOutboxWaitingWParam = 2;  // lParam: owed files not written yet
+}  // namespace
 
 CHostFrame::CHostFrame(PluginEntries entries, std::string homeDir)
     : entries_(entries), home_(std::move(homeDir)) {
@@ -129,7 +129,8 @@ int CHostFrame::OnCommand(int nCmd, const VekCmdArg& funcCode, const VekCmdArg& 
       }
       return 0;
     default:
-      CSuperLog::WriteLog("Host command " + std::to_string(nCmd) + " " + code + " not handled", 1, true);
+      CSuperLog::WriteLog("Host command " + std::to_string(nCmd) + " " + code + " not handled", 1,
+                          true);
       return 0;
   }
 }
@@ -145,13 +146,20 @@ int CHostFrame::CountWaitingFiles() const {
 
 void CHostFrame::RefreshWaiting() {
   waiting_ = CountWaitingFiles();
-  waitingLabel_->setText(QString::fromUtf8("待上传文件：%1").arg(waiting_));
+  QString text = QString::fromUtf8("待上传文件：%1").arg(waiting_);
+  if (unwritten_ > 0)
+    text += QString::fromUtf8("  未能写入：%1（请检查磁盘空间和文件夹权限）").arg(unwritten_);
+  waitingLabel_->setText(text);
 }
 
 bool CHostFrame::event(QEvent* e) {
   if (e->type() == VekMessageEvent::EventType()) {
     auto* m = static_cast<VekMessageEvent*>(e);
     if (m->message == kChangeFileMsg && m->wParam == 1 && m->lParam == 0x3F5) RefreshWaiting();
+    if (m->message == kChangeFileMsg && m->wParam == kOutboxWaitingWParam) {
+      unwritten_ = static_cast<int>(m->lParam);
+      RefreshWaiting();
+    }
     return true;
   }
   return QMainWindow::event(e);
@@ -164,7 +172,8 @@ bool CHostFrame::eventFilter(QObject* watched, QEvent* e) {
     if (w && e != lastKey_ && tabs_->isAncestorOf(w)) {
       lastKey_ = e;
       MSG msg;
-      if (MsgFromKeyEvent(*static_cast<QKeyEvent*>(e), w, msg) && entries_.preTranslate(&msg)) return true;
+      if (MsgFromKeyEvent(*static_cast<QKeyEvent*>(e), w, msg) && entries_.preTranslate(&msg))
+        return true;
     }
   }
   return QMainWindow::eventFilter(watched, e);

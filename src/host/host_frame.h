@@ -8,7 +8,6 @@
 
 #include <QMainWindow>
 #include <QPointer>
-
 #include <string>
 #include <vector>
 
@@ -54,6 +53,8 @@ class CHostFrame : public QMainWindow, public CPluginHost {
   QTabWidget* Tabs() const { return tabs_; }
   // Number of change files shown in the status bar.
   int WaitingFiles() const { return waiting_; }
+  // Files the plug-in owes but could not write yet (a full disk, a read-only folder).
+  int UnwrittenFiles() const { return unwritten_; }
   int CountWaitingFiles() const;
   void CloseTab(int index);
 
@@ -72,5 +73,6 @@ class CHostFrame : public QMainWindow, public CPluginHost {
   QLabel* waitingLabel_;
   QMenu* funcMenu_;
   int waiting_ = 0;
+  int unwritten_ = 0;
   const QEvent* lastKey_ = nullptr;
 };

@@ -1,13 +1,11 @@
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QTabWidget>
-
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,10 +53,10 @@ class HostTest : public ::testing::Test {
 TEST(HostOptions, ParsesAndRefuses) {
   HostOptions o;
   std::string msg;
-  ASSERT_TRUE(ParseHostOptions({"--home", "/tmp/x", "--demo", "--user", "admin", "--password", "pw",
-                                "--offscreen", "--open", "FKHGL01", "--open", "all",
-                                "--screenshot-dir", "shots"},
-                               o, msg))
+  ASSERT_TRUE(ParseHostOptions(
+      {"--home", "/tmp/x", "--demo", "--user", "admin", "--password", "pw", "--offscreen", "--open",
+       "FKHGL01", "--open", "all", "--screenshot-dir", "shots"},
+      o, msg))
       << msg;
   EXPECT_EQ(o.home, "/tmp/x");
   EXPECT_TRUE(o.demo && o.offscreen);
@@ -82,7 +80,9 @@ TEST_F(HostTest, LoginStoresOnlySaltedHashesAndAsksAdminForAFirstPassword) {
   ASSERT_TRUE(CreateShopDatabases(home_, msg)) << msg;
   SQLite::Database db(home_ + "/VekDB.db", SQLite::OPEN_READWRITE);
   db.exec("insert into T_User(ID,UserName,IsAdmin,IsUser,Password) values(5,'小王',0,1,'')");
-  db.exec("insert into T_User(ID,UserName,IsAdmin,IsUser,IsDisable,Password) values(6,'老李',0,1,1,'')");
+  db.exec(
+      "insert into T_User(ID,UserName,IsAdmin,IsUser,IsDisable,Password) "
+      "values(6,'老李',0,1,1,'')");
   HostUser user;
   EXPECT_EQ(CheckLogin(db, "admin", "", user), LoginResult::kNeedsNewPassword);
   EXPECT_EQ(user.id, 1);
@@ -106,10 +106,12 @@ TEST_F(HostTest, LoginStoresOnlySaltedHashesAndAsksAdminForAFirstPassword) {
     const char* name;
     const char* password;
     LoginResult result;
-  } cases[] = {{"admin", "geheim-1", LoginResult::kOk},   {"admin", "geheim-2", LoginResult::kRefused},
-               {"admin", "", LoginResult::kRefused},      {"小王", "geheim-1", LoginResult::kOk},
-               {"老李", "geheim-1", LoginResult::kRefused}, {"nobody", "geheim-1", LoginResult::kRefused}};
-  for (auto& c : cases) EXPECT_EQ(CheckLogin(db, c.name, c.password, user), c.result) << c.name << c.password;
+  } cases[] = {
+      {"admin", "geheim-1", LoginResult::kOk},     {"admin", "geheim-2", LoginResult::kRefused},
+      {"admin", "", LoginResult::kRefused},        {"小王", "geheim-1", LoginResult::kOk},
+      {"老李", "geheim-1", LoginResult::kRefused}, {"nobody", "geheim-1", LoginResult::kRefused}};
+  for (auto& c : cases)
+    EXPECT_EQ(CheckLogin(db, c.name, c.password, user), c.result) << c.name << c.password;
   EXPECT_FALSE(CPasswordHash::Verify("x", ""));
   EXPECT_FALSE(CPasswordHash::Verify("x", "x"));
 
@@ -135,7 +137,8 @@ TEST_F(HostTest, OffscreenRunOnAFreshHomeOpensEveryFunctionAndPicturesIt) {
   EXPECT_EQ(CUtil::GetMemoryValue("_ISLOCCLIENT"), "1");  // from the VekHost.ini written
 
   SQLite::Database db(home_ + "/VekDB.db", SQLite::OPEN_READONLY);
-  SQLite::Statement codes(db, "select FuncCode from T_Function where FuncType=1 and ParentCode='FKH'");
+  SQLite::Statement codes(db,
+                          "select FuncCode from T_Function where FuncType=1 and ParentCode='FKH'");
   int n = 0;
   while (codes.executeStep()) {
     std::string code = codes.getColumn(0).getString();
@@ -166,7 +169,8 @@ TEST_F(HostTest, FrameAnswersWindowCommandsAndCountsChangeFiles) {
   ASSERT_NE(plugin, nullptr) << LibraryError();
   PluginEntries entries;
   entries.load = reinterpret_cast<LoadPluginItemFn>(GetProcAddress(plugin, "LoadPluginItem"));
-  entries.preTranslate = reinterpret_cast<DllPreTranslateMessageFn>(GetProcAddress(plugin, "DllPreTranslateMessage"));
+  entries.preTranslate =
+      reinterpret_cast<DllPreTranslateMessageFn>(GetProcAddress(plugin, "DllPreTranslateMessage"));
   {
     CHostFrame frame(entries, home_);
     frame.SetFunctions({{"FKHGL01", "客户管理", true}, {"FKHGLLB01", "客户列表", false}});
@@ -191,6 +195,9 @@ TEST_F(HostTest, FrameAnswersWindowCommandsAndCountsChangeFiles) {
     PostMessage(GetVekMainDlgHwnd(), 0x13A9, 1, 0x3F5);
     QCoreApplication::processEvents();
     EXPECT_EQ(frame.WaitingFiles(), 2);
+    PostMessage(GetVekMainDlgHwnd(), 0x13A9, 2, 3);  // owed files that could not be written
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.UnwrittenFiles(), 3);
 
     frame.CloseTab(0);
     EXPECT_TRUE(frame.OpenItems().empty());

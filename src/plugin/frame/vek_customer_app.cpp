@@ -1,5 +1,6 @@
 #include "frame/vek_customer_app.h"
 
+#include <QTimer>
 #include <QWidget>
 #include <filesystem>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "frame/func_table.h"
 #include "frame/plugin_dlg.h"
 #include "sync/change_files.h"
+#include "sync/outbox.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
@@ -18,7 +20,9 @@ AFX_MODULE_STATE g_vekCustomerModuleState{"VekCustomer"};
 
 namespace {
 CVekCustomerApp theApp;
-}
+// How often written change files are made durable and unwritable ones tried again.
+constexpr int kOutboxTendMs = 1000;
+}  // namespace
 
 CVekCustomerApp& AfxGetCustomerApp() { return theApp; }
 
@@ -46,6 +50,17 @@ bool CVekCustomerApp::InitInstance() {
                 VekSync::kChangeFileLParam);
   });
 
+  // Files a save still owed when the last run ended are written first.
+  outboxWaiting_ = -1;
+  VekSync::Resume();
+  TendOutbox();
+  if (!outboxTimer_) {
+    outboxTimer_ = std::make_unique<QTimer>();
+    outboxTimer_->setInterval(kOutboxTendMs);
+    QObject::connect(outboxTimer_.get(), &QTimer::timeout, [this] { TendOutbox(); });
+  }
+  outboxTimer_->start();
+
   std::string wxpay;
   try {
     wxpay = CVekDataCommon::GetSysSetting(*db, "WXPAY", "");
@@ -63,7 +78,21 @@ bool CVekCustomerApp::InitInstance() {
   return true;
 }
 
+void CVekCustomerApp::TendOutbox() {
+  const int waiting = VekSync::Retry();
+  VekSync::Sync();
+  // The host shows how many owed files could not be written (a full disk, a read-only
+  // folder) beside the files waiting for upload.
+  if (waiting != outboxWaiting_) {
+    outboxWaiting_ = waiting;
+    PostMessage(GetVekMainDlgHwnd(), VekSync::kChangeFileMsg, VekSync::kOutboxWaitingWParam,
+                waiting);
+  }
+}
+
 int CVekCustomerApp::ExitInstance() {
+  if (outboxTimer_) outboxTimer_->stop();
+  if (started_) VekSync::Sync();
   VekSync::SetChangeFileNotifier(nullptr);
   CloseAll();
   return 0;

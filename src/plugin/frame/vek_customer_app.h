@@ -14,6 +14,7 @@
 
 #include <QPointer>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "frame/plugin_item.h"
@@ -22,6 +23,7 @@
 #include "platform/module_state.h"
 
 class CPluginDlg;
+class QTimer;
 
 class CVekCustomerApp {
  public:
@@ -57,6 +59,10 @@ class CVekCustomerApp {
   std::string m_strText;
   HMODULE payLib_ = nullptr;
   bool started_ = false;
+  // Makes written change files durable and retries the ones that could not be written.
+  std::unique_ptr<QTimer> outboxTimer_;
+  int outboxWaiting_ = 0;
+  void TendOutbox();
 };
 
 CVekCustomerApp& AfxGetCustomerApp();

@@ -29,6 +29,9 @@ inline constexpr unsigned kChangeFileMsg = 0x13A9;
 inline constexpr unsigned kChangeFileWParam = 1;
 inline constexpr unsigned kChangeFileLParam = 0x3F5;
 void SetChangeFileNotifier(std::function<void()> notifier);
+// The same message with this wParam and the number of owed files that could not be written
+// yet (sync/outbox.h) as lParam, whenever that number changes.
+inline constexpr unsigned kOutboxWaitingWParam = 2;
 
 // Change files describe local edits: while a synchronisation update is being applied
 // (run-time value _CLIENT_UPDATE "1") the savers write none.
