@@ -1,78 +1,28 @@
 #include "vekcommon/aes_helper.h"
 
-#include <cryptopp/aes.h>
-#include <cryptopp/base64.h>
-#include <cryptopp/filters.h>
-#include <cryptopp/modes.h>
+#include "vekcommon/engines.h"
+#include "vekcommon/lazy_module.h"
 
 namespace {
 
-bool KeyAndIvFit(const std::string& key, const std::string& iv) {
-  return (key.size() == 16 || key.size() == 24 || key.size() == 32) &&
-         iv.size() == CryptoPP::AES::BLOCKSIZE;
-}
+constexpr const char* kEngine = "libVekCommonAes.so";
 
-const CryptoPP::byte* Bytes(const std::string& s) {
-  return reinterpret_cast<const CryptoPP::byte*>(s.data());
-}
-
-// Strict Base64: only the alphabet, white space (skipped) and "=" padding at the end.
-bool DecodeStrict(const std::string& text, std::string& out) {
-  std::string clean;
-  clean.reserve(text.size());
-  size_t pad = 0;
-  for (char c : text) {
-    if (c == ' ' || c == '\r' || c == '\n' || c == '\t') continue;
-    if (c == '=') {
-      ++pad;
-      clean += c;
-      continue;
-    }
-    const bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '+' || c == '/';
-    if (!alpha || pad) return false;  // a foreign character, or data after the padding
-    clean += c;
-  }
-  if (clean.empty() || clean.size() % 4 != 0 || pad > 2) return false;
-  CryptoPP::StringSource src(clean, true,
-                             new CryptoPP::Base64Decoder(new CryptoPP::StringSink(out)));
-  return true;
+std::string Run(const char* entry, const std::string& text, const std::string& key,
+                const std::string& iv) {
+  auto fn = reinterpret_cast<VekAesFn>(vekcommon::LazySymbol(kEngine, entry));
+  std::string out;
+  if (!fn || !fn(text, key, iv, out)) return {};
+  return out;
 }
 
 }  // namespace
 
 std::string CAESHelper::AESEncryption(const std::string& plain, const std::string& key,
                                       const std::string& iv, int) {
-  if (!KeyAndIvFit(key, iv)) return {};
-  try {
-    CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption enc(Bytes(key), key.size(), Bytes(iv));
-    std::string out;
-    CryptoPP::StringSource src(
-        plain, true,
-        new CryptoPP::StreamTransformationFilter(
-            enc, new CryptoPP::Base64Encoder(new CryptoPP::StringSink(out), false /* one line */),
-            CryptoPP::StreamTransformationFilter::PKCS_PADDING));
-    return out;
-  } catch (const std::exception&) {
-    return {};
-  }
+  return Run("VekAesEncrypt", plain, key, iv);
 }
 
 std::string CAESHelper::AESDecryption(const std::string& cipherBase64, const std::string& key,
                                       const std::string& iv) {
-  if (!KeyAndIvFit(key, iv)) return {};
-  try {
-    std::string cipher;
-    if (!DecodeStrict(cipherBase64, cipher)) return {};
-    if (cipher.empty() || cipher.size() % CryptoPP::AES::BLOCKSIZE != 0) return {};
-    CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption dec(Bytes(key), key.size(), Bytes(iv));
-    std::string out;
-    CryptoPP::StringSource src(cipher, true,
-                               new CryptoPP::StreamTransformationFilter(
-                                   dec, new CryptoPP::StringSink(out),
-                                   CryptoPP::StreamTransformationFilter::PKCS_PADDING));
-    return out;
-  } catch (const std::exception&) {  // bad padding
-    return {};
-  }
+  return Run("VekAesDecrypt", cipherBase64, key, iv);
 }

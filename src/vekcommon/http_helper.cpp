@@ -1,12 +1,10 @@
 #include "vekcommon/http_helper.h"
 
-#include <curl/curl.h>
-
 #include <atomic>
-#include <memory>
-#include <mutex>
 
+#include "vekcommon/engines.h"
 #include "vekcommon/json_helper.h"
+#include "vekcommon/lazy_module.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
 
@@ -16,55 +14,20 @@ const char kError[] = "Error";
 std::atomic<long> g_connectMs{3000};
 std::atomic<long> g_totalMs{10000};
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-size_t Collect(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
-
-struct CurlDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
+constexpr const char* kEngine = "libVekCommonHttp.so";
 
 // One blocking request. A post when body is given. "Error" for every failure; the reason
 // goes to the log (without the body, which may carry account data).
 std::string Perform(const std::string& url, const std::string* body,
                     const std::string& contentType) {
-  GlobalInit();
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return kError;
-  std::string reply;
-  std::unique_ptr<curl_slist, SlistDeleter> headers;
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // time-outs without signals: thread-safe
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, g_connectMs.load());
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, g_totalMs.load());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
-  if (body) {
-    headers.reset(curl_slist_append(nullptr, ("Content-Type: " + contentType).c_str()));
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-  }
-  CURLcode rc = curl_easy_perform(c);
-  long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  if (rc != CURLE_OK || status >= 400) {
+  auto perform =
+      reinterpret_cast<VekHttpPerformFn>(vekcommon::LazySymbol(kEngine, "VekHttpPerform"));
+  if (!perform) return kError;
+  std::string reply, error;
+  if (!perform(url, body, contentType, g_connectMs.load(), g_totalMs.load(), reply, error)) {
     // Only the scheme, host and path: a query string may carry account data.
-    std::string where = url.substr(0, url.find('?'));
-    CSuperLog::WriteLog(
-        "CHttpHelper::Perform:Error +" + where + " " +
-            (rc != CURLE_OK ? curl_easy_strerror(rc) : "HTTP " + std::to_string(status)),
-        1, true);
+    CSuperLog::WriteLog("CHttpHelper::Perform:Error +" + url.substr(0, url.find('?')) + " " + error,
+                        1, true);
     return kError;
   }
   return reply;
@@ -119,15 +82,9 @@ std::string CHttpHelper::SendRequestByPost(const std::string& url, const std::st
 
 int CHttpHelper::IsNetworkOnline(const std::string& url) {
   if (url.empty()) return 0;
-  GlobalInit();
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return 0;
-  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_CONNECT_ONLY, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT_MS, g_connectMs.load());
-  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, g_totalMs.load());
-  return curl_easy_perform(curl.get()) == CURLE_OK ? 1 : 0;
+  auto connects =
+      reinterpret_cast<VekHttpConnectsFn>(vekcommon::LazySymbol(kEngine, "VekHttpConnects"));
+  return connects && connects(url, g_connectMs.load(), g_totalMs.load()) ? 1 : 0;
 }
 
 int CHttpHelper::IsNetworkOnline() {
