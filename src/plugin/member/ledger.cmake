@@ -2,6 +2,7 @@
 # points.
 list(APPEND VEK_PLUGIN_SOURCES
   member/card_ledger.cpp
+  member/card_moves.cpp
   member/member_points.cpp
 )
 
