@@ -9,6 +9,7 @@
 
 #include "data/suite_secret.h"
 #include "suite-server/suite_server.h"
+#include "testing/fault_sweep.h"
 #include "testing/test_home.h"
 #include "vekcommon/encode.h"
 #include "vekcommon/http_helper.h"
@@ -357,24 +358,22 @@ TEST_F(OnlineCardTest, QueryFailingAtAnyStatementLeavesTheDatabaseAsItWas) {
   a["dataList"].append(b["dataList"][0]);
   const std::string reply = CJsonHelper::JsonValue2CString(a);
 
-  const std::string before = Snapshot();
-  bool done = false;
-  for (int n = 1; n < 200 && !done; ++n) {
-    server_.SetNextReply(reply, true);
-    db_->FailStatementAfter(n);
-    std::string msg;
-    const OnlineCardResult r = CVekDataCommon::QueryOnlineCard("V1", msg);
-    db_->FailStatementAfter(0);
-    if (r == OnlineCardResult::kOk) {
-      done = true;
-      EXPECT_EQ("2", Row("select count(1) from T_VipCard where CardID in('CID1','CID2')"));
-    } else {
-      EXPECT_EQ(OnlineCardResult::kLocalError, r) << n;
-      EXPECT_EQ("保存会员卡信息失败！", msg) << n;
-      EXPECT_EQ(before, Snapshot()) << "fault at statement " << n;
-    }
-  }
-  EXPECT_TRUE(done);
+  // Every statement position fails in turn: the query reports a local failure and the
+  // database stays as it was.
+  const int positions = SweepFaults(
+      *db_, {.action =
+                 [&] {
+                   std::string msg;
+                   const OnlineCardResult r = CVekDataCommon::QueryOnlineCard("V1", msg);
+                   if (r != OnlineCardResult::kOk) {
+                     EXPECT_EQ(OnlineCardResult::kLocalError, r);
+                     EXPECT_EQ("保存会员卡信息失败！", msg);
+                   }
+                   return r == OnlineCardResult::kOk;
+                 },
+             .reset = [&] { server_.SetNextReply(reply, true); }});
+  EXPECT_GT(positions, 5);
+  EXPECT_EQ("2", Row("select count(1) from T_VipCard where CardID in('CID1','CID2')"));
 }
 
 // ---- Balance ----
@@ -734,18 +733,10 @@ TEST_F(ReconcileTest, FailuresChangeNothing) {
 TEST_F(ReconcileTest, FailingStatementRollsBack) {
   AddLocalCard("CID1", "V1", 1024, 77);
   server_.PutCard(ServiceCard("V1", "CID1"));
-  const std::string before = Snapshot();
-  bool done = false;
-  for (int n = 1; n < 100 && !done; ++n) {
-    db_->FailStatementAfter(n);
-    std::string msg;
-    done = CVekDataCommon::ReconcileOnlineCard("CID1", msg);
-    db_->FailStatementAfter(0);
-    if (!done) {
-      EXPECT_EQ(before, Snapshot()) << "fault at statement " << n;
-    }
-  }
-  EXPECT_TRUE(done);
+  SweepFaults(*db_, {.action = [] {
+                       std::string msg;
+                       return CVekDataCommon::ReconcileOnlineCard("CID1", msg);
+                     }});
 }
 
 // ---- Card number import ----
