@@ -760,10 +760,10 @@ bool SaveItemOpt(const ItemOpt& item, const std::string& optID, int optType, con
 
 bool SaveVipCardItem(const std::string& cardID, const std::string& prodID,
                      const std::string& prodItemID, double addAmount, double freeAmount,
-                     int optType, const std::string& optID) {
+                     int optType, const std::string& optID, std::string* msg) {
   try {
     CDBAdapter& db = Db();
-    const double add = CUtil::RoundAs(addAmount, 2), free = CUtil::RoundAs(freeAmount, 2);
+    const double add = RoundMoney(addAmount), free = RoundMoney(freeAmount);
     ItemOpt item{cardID, {}, prodID, prodItemID, {}, {}};  // custCode, dates: read below
     std::string cardNo, cardName, shop;
     std::optional<double> rate;
@@ -774,6 +774,8 @@ bool SaveVipCardItem(const std::string& cardID, const std::string& prodID,
         {&item.custCode, &cardNo, &cardName, &item.startDate, &item.endDate, &shop, &rate});
     if (shop.empty()) shop = CUtil::GetVekClientINIVal("SYSCONFIG", "MOBDATASHOPNAME", "");
     const std::string now = CUtil::GetCurDateTimeString(1);
+    // The operation first: a card that takes none (returned) is refused before the item moves.
+    if (!SaveItemOpt(item, optID, optType, now, add, free, 1, msg)) return false;
     // An item of the same product is topped up (the window merges them).
     const std::string itemID = ReadText(
         "select CardItemID from T_VipCardItem where CardID=? And ProdID=? And ProdItemID=? "
@@ -788,16 +790,17 @@ bool SaveVipCardItem(const std::string& cardID, const std::string& prodID,
       db.ExecDML(
           "Insert into T_VipCardItem(CardItemID,CardID,CardNo,CardName,ProdID,ProdItemID,"
           "AddAmount,FreeAmount,UsedAmount,LeaveAmount,StartDate,EndDate,DiscountRate,ShopName,"
-          "Status,UserID,UserName,CreateDate,UpdateDate)values(?,?,?,?,?,?,?,?,0,?,?,?,?,?,1,?,?,?,"
+          "Status,UserID,UserName,CreateDate,UpdateDate)values(?,?,?,?,?,?,?,?,0,?,?,?,?,?,?,?,?,?,"
           "'')",
           {CUtil::GetMiliSecondTime(), cardID, cardNo, cardName, prodID, prodItemID, LineNum(add),
            LineNum(free), LineNum(add + free), item.startDate, item.endDate,
-           LineNum(rate.value_or(1.0)), shop, CUtil::GetMemoryValue("_CURUSERID"),
+           LineNum(rate.value_or(1.0)), shop, kCardNormal, CUtil::GetMemoryValue("_CURUSERID"),
            CUtil::GetMemoryValue("_CURUSERNAME"), now});
     }
-    return SaveItemOpt(item, optID, optType, now, add, free, 1, nullptr);
+    return true;
   } catch (const std::exception& e) {
     LogError("SaveVipCardItem", e);
+    if (msg && msg->empty()) *msg = "保存会员卡操作记录失败！";
     return false;
   }
 }
@@ -809,7 +812,7 @@ bool UpdateVipCardItem(const std::string& cardItemID, int optType, double addAmo
     if (optType != kVipOptConsume && optType != kVipOptRecharge)
       throw std::invalid_argument("an item is only consumed or recharged");
     CDBAdapter& db = Db();
-    const double add = CUtil::RoundAs(addAmount, 2), free = CUtil::RoundAs(freeAmount, 2);
+    const double add = RoundMoney(addAmount), free = RoundMoney(freeAmount);
     ItemOpt item;
     double itemLeave = 0;
     ReadRow(

@@ -145,13 +145,14 @@ bool RenameVipCardNo(const std::string& oldNo, const std::string& newNo,
                      const std::string& cardProdID, const std::string& cardProdName);
 
 // ---- Package items ----
-// Adds an item to the card (or tops up the item of the same product) and records the
-// operation optType (0 at issue, 2 afterwards; optID "" takes a fresh key) with the item's
-// product through SaveVipCardOpt, which moves the card's totals. False for an unknown card
-// or a failed statement.
+// Records the operation optType (0 at issue, 2 afterwards; optID "" takes a fresh key) with
+// the item's product through SaveVipCardOpt, which moves the card's totals, then adds the
+// item to the card (or tops up the item of the same product). False for an unknown card, a
+// refusal of SaveVipCardOpt (msg says why; nothing written) or a failed statement.
 bool SaveVipCardItem(const std::string& cardID, const std::string& prodID,
                      const std::string& prodItemID, double addAmount, double freeAmount,
-                     int optType = kVipOptRecharge, const std::string& optID = "");
+                     int optType = kVipOptRecharge, const std::string& optID = "",
+                     std::string* msg = nullptr);
 // Consumes (type 1) or recharges (type 2) one item: records the operation with the item's
 // product, then moves the item. A consumption larger than the item's balance is refused
 // ("套餐项目余额不足！"). optID "" takes a fresh key.

@@ -171,8 +171,12 @@ TEST_F(Ledger, UndoingAReturnRestoresStatusAndItems) {
     const std::string no = c.no;
     const bool count = c.type == kCountCard;
     const std::string card = Issue(no, c.type, count ? 5 : 0, count ? 1 : 0);
-    if (c.type == kPackageCard) ASSERT_TRUE(SaveVipCardItem(card, "PA", "", 30, 0));
-    if (c.statusOpt >= 0) ASSERT_TRUE(Op(card, c.statusOpt, 10));
+    if (c.type == kPackageCard) {
+      ASSERT_TRUE(SaveVipCardItem(card, "PA", "", 30, 0));
+    }
+    if (c.statusOpt >= 0) {
+      ASSERT_TRUE(Op(card, c.statusOpt, 10));
+    }
     EXPECT_EQ(c.state, CardState(card)) << no;
     const std::string optID = "RET-" + no;
     ASSERT_TRUE(Op(card, kVipOptReturn, 0, 0, 1, optID));
@@ -581,6 +585,13 @@ TEST_F(Ledger, FailureAtAnyStatementLeavesTheDatabaseUnchanged) {
   FailEveryStatement([&] { return DeleteVipOpt("R1"); });
   ClearChangeFiles();
   FailEveryStatement([&] { return DeleteVipOpt("I-V1"); });
+  ClearChangeFiles();
+  const std::string ret = Str(
+      "select OptID from T_VipCardOptList where CardID=? And OptType=? And IsDelete=0",
+      {count, kVipOptReturn});
+  ASSERT_FALSE(ret.empty());
+  FailEveryStatement([&] { return DeleteVipOpt(ret); });
+  EXPECT_EQ("K1|1", Row("select CardNo,Status from T_VipCard where CardID=?", {count}));
 }
 
 TEST_F(Ledger, CardPasswordNeverReachesTheLog) {

@@ -9,6 +9,7 @@ list(APPEND VEK_PLUGIN_SOURCES
 list(APPEND VEK_PLUGIN_TESTS member_ledger_test)
 set(member_ledger_test_SOURCES
   member/card_ledger_test.cpp
+  member/card_ledger_walk_test.cpp
   member/member_points_test.cpp
 )
 
