@@ -80,9 +80,9 @@ struct OldOpt {
 OldOpt ReadOldOpt(const std::string& optID) {
   OldOpt old;
   int isDelete = 0;
-  old.exists = ReadRowIf(
-      "select OptType,IsDelete from T_VipCardOptList where OptID=? order by ID limit 1", {optID},
-      {&old.optType, &isDelete});
+  old.exists =
+      ReadRowIf("select OptType,IsDelete from T_VipCardOptList where OptID=? order by ID limit 1",
+                {optID}, {&old.optType, &isDelete});
   old.live = old.exists && isDelete == 0;
   return old;
 }
@@ -90,8 +90,7 @@ OldOpt ReadOldOpt(const std::string& optID) {
 // A returned card takes no new operation, and one of its operations is replaced only by
 // undoing the return first; replacing the return itself undoes it.
 void CheckCardTakesOpt(const std::string& cardID, const OldOpt& old) {
-  if (ReadInt("select Status from T_VipCard where CardID=?", {cardID}, -1) != kCardReturned)
-    return;
+  if (ReadInt("select Status from T_VipCard where CardID=?", {cardID}, -1) != kCardReturned) return;
   if (old.live && old.optType == kVipOptReturn) return;
   throw Refusal(old.live ? kReturnedCardUndoRefusal : kReturnedCardRefusal);
 }
@@ -162,11 +161,29 @@ void InsertOptRow(const OptRow& r) {
       "CardType,OptType,OptDate,ShopName,AddAmount,FreeAmount,StartDate,EndDate,BillAmount,"
       "Discount,GetAmount,UserID,UserName,Remark,IsTongji,CreateDate,UpdateDate)values("
       "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,'')",
-      {r.optID,       r.prodID,         r.prodItemID,         r.custCode,    r.custName,
-       r.cardID,      r.cardNo,         r.cardType,           r.optType,     r.optDate,
-       r.shop,        LineNum(r.add),   LineNum(r.free),      r.startDate,   r.endDate,
-       LineNum(r.billAmount),           LineNum(r.discount),  LineNum(r.getAmount),
-       r.userID,      r.userName,       r.remark,             r.isTongji,    r.now});
+      {r.optID,
+       r.prodID,
+       r.prodItemID,
+       r.custCode,
+       r.custName,
+       r.cardID,
+       r.cardNo,
+       r.cardType,
+       r.optType,
+       r.optDate,
+       r.shop,
+       LineNum(r.add),
+       LineNum(r.free),
+       r.startDate,
+       r.endDate,
+       LineNum(r.billAmount),
+       LineNum(r.discount),
+       LineNum(r.getAmount),
+       r.userID,
+       r.userName,
+       r.remark,
+       r.isTongji,
+       r.now});
 }
 
 // ---- Undoing an operation ----
@@ -244,8 +261,7 @@ bool UndoOpt(const std::string& optID, bool sendOnline, std::string* msg) {
                              .add = o.add,
                              .free = o.free,
                              .figures = !online});
-    if (o.optType == kVipOptConsume || o.optType == kVipOptRecharge ||
-        o.optType == kVipOptReturn)
+    if (o.optType == kVipOptConsume || o.optType == kVipOptRecharge || o.optType == kVipOptReturn)
       card_moves::DeleteOptReceipt(optID);
   }
   card_moves::QueueOptFile(optID);
@@ -465,9 +481,9 @@ struct SqlPart {
 // The card's status as lists show it.
 SqlPart CardStatusCase() {
   SqlPart part{"CASE A.Status", {}};
-  const std::pair<int, const char*> labels[] = {
-      {kCardNormal, "正常"}, {kCardExpired, "过期"}, {kCardReturned, "退卡"},
-      {kCardLost, "挂失"},   {kCardDisabled, "停用"}, {kCardInactive, "正常"}};
+  const std::pair<int, const char*> labels[] = {{kCardNormal, "正常"},   {kCardExpired, "过期"},
+                                                {kCardReturned, "退卡"}, {kCardLost, "挂失"},
+                                                {kCardDisabled, "停用"}, {kCardInactive, "正常"}};
   for (const auto& [status, label] : labels) {
     part.text += " WHEN ? THEN ?";
     part.params.insert(part.params.end(), {status, label});

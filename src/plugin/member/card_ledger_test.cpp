@@ -138,8 +138,8 @@ TEST_F(Ledger, ReturnRetiresTheNumberAndItsUndoRestoresTheCardExactly) {
   EXPECT_FALSE(DeleteVipOpt("RET", false, &msg));
   EXPECT_EQ("卡号[A1]已被其他会员卡使用，不能撤销退卡！", msg);
   EXPECT_EQ(msg, ReturnedNumberInUseRefusal("A1"));
-  ASSERT_TRUE(DeleteVipOpt(
-      Str("select OptID from T_VipCardOptList where CardID=? And OptType=?", {again, kVipOptIssue})));
+  ASSERT_TRUE(DeleteVipOpt(Str("select OptID from T_VipCardOptList where CardID=? And OptType=?",
+                               {again, kVipOptIssue})));
 
   VekClock::SetFixed("2026-03-06 09:30:00");
   ASSERT_TRUE(DeleteVipOpt("RET"));
@@ -586,9 +586,9 @@ TEST_F(Ledger, FailureAtAnyStatementLeavesTheDatabaseUnchanged) {
   ClearChangeFiles();
   FailEveryStatement([&] { return DeleteVipOpt("I-V1"); });
   ClearChangeFiles();
-  const std::string ret = Str(
-      "select OptID from T_VipCardOptList where CardID=? And OptType=? And IsDelete=0",
-      {count, kVipOptReturn});
+  const std::string ret =
+      Str("select OptID from T_VipCardOptList where CardID=? And OptType=? And IsDelete=0",
+          {count, kVipOptReturn});
   ASSERT_FALSE(ret.empty());
   FailEveryStatement([&] { return DeleteVipOpt(ret); });
   EXPECT_EQ("K1|1", Row("select CardNo,Status from T_VipCard where CardID=?", {count}));

@@ -60,8 +60,7 @@ void SetStatus(const std::string& cardID, int status, bool markChanged) {
 void Renumber(const std::string& cardID, const std::string& number) {
   CDBAdapter& db = Db();
   db.ExecDML("Update T_VipCard set CardNo=?,UpdateDate='' where CardID=?", {number, cardID});
-  db.ExecDML("Update T_VipCardOptList set CardNo=?,UpdateDate='' where CardID=?",
-             {number, cardID});
+  db.ExecDML("Update T_VipCardOptList set CardNo=?,UpdateDate='' where CardID=?", {number, cardID});
 }
 
 // ---- Moving a card for a recorded operation ----
@@ -191,8 +190,7 @@ void ReverseReturn(const CardMove& m, Kind kind) {
         "where CardID=?",
         {RemainingEndDate(m.cardID), status, m.cardID});
   }
-  const std::string number =
-      ReadText("select CardNo from T_VipCard where CardID=?", {m.cardID});
+  const std::string number = ReadText("select CardNo from T_VipCard where CardID=?", {m.cardID});
   const std::string before = NumberBeforeReturn(number);
   if (before != number) Renumber(m.cardID, before);
   db.ExecDML("Update T_VipCardItem set Status=?,UpdateDate='' where CardID=? And Status=?",
@@ -204,9 +202,9 @@ void ReverseStatus(const CardMove& m) {
   const int status = StatusFromOperations(m.cardID);
   if (m.optType == kVipOptDisable && m.figures) {
     // The days of the latest disable that remains; undoing the only one gives its own back.
-    Db().ExecDML("Update T_VipCard set EndDate=?,Status=? where CardID=?",
-                 {AddDaysToToday(DisabledDays(m.cardID, static_cast<int>(m.add))), status,
-                  m.cardID});
+    Db().ExecDML(
+        "Update T_VipCard set EndDate=?,Status=? where CardID=?",
+        {AddDaysToToday(DisabledDays(m.cardID, static_cast<int>(m.add))), status, m.cardID});
     return;
   }
   SetStatus(m.cardID, status, false);
