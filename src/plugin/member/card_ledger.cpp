@@ -240,9 +240,17 @@ bool UndoOpt(const std::string& optID, bool sendOnline, std::string* msg) {
   if (o.isDelete != 0) throw std::runtime_error("operation " + optID + " is already deleted");
   CheckUndo(o);
   const bool online = IsOnlineCardMode();
-  if (online && sendOnline && !o.cardNo.empty() && o.cardNo != o.custCode &&
-      !SendDeletionOnline(o, msg))
-    return false;
+  if (online && sendOnline && !o.cardNo.empty() && o.cardNo != o.custCode) {
+    // The service knows a returned card by the number it had: that number comes back
+    // first, so that the deletion names it and the service's reply lands on the card; a
+    // refusal puts the retired number back.
+    const std::string held =
+        o.optType == kVipOptReturn ? card_moves::RestoreNumber(o.cardID) : std::string();
+    if (!SendDeletionOnline(o, msg)) {
+      if (!held.empty()) card_moves::Renumber(o.cardID, held);
+      return false;
+    }
+  }
 
   Db().ExecDML("Update T_VipCardOptList Set IsDelete=1,UpdateDate='' where OptID = ?", {optID});
   if (o.optType == kVipOptIssue) {

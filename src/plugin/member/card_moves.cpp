@@ -56,13 +56,6 @@ void SetStatus(const std::string& cardID, int status, bool markChanged) {
                {status, cardID});
 }
 
-// Carries a number to the card and to its operations.
-void Renumber(const std::string& cardID, const std::string& number) {
-  CDBAdapter& db = Db();
-  db.ExecDML("Update T_VipCard set CardNo=?,UpdateDate='' where CardID=?", {number, cardID});
-  db.ExecDML("Update T_VipCardOptList set CardNo=?,UpdateDate='' where CardID=?", {number, cardID});
-}
-
 // ---- Moving a card for a recorded operation ----
 
 void ApplyConsume(const CardMove& m, Kind kind) {
@@ -190,9 +183,7 @@ void ReverseReturn(const CardMove& m, Kind kind) {
         "where CardID=?",
         {RemainingEndDate(m.cardID), status, m.cardID});
   }
-  const std::string number = ReadText("select CardNo from T_VipCard where CardID=?", {m.cardID});
-  const std::string before = NumberBeforeReturn(number);
-  if (before != number) Renumber(m.cardID, before);
+  RestoreNumber(m.cardID);
   db.ExecDML("Update T_VipCardItem set Status=?,UpdateDate='' where CardID=? And Status=?",
              {kCardNormal, m.cardID, kCardReturned});
   QueueCardFile(m.cardID);
@@ -276,6 +267,19 @@ std::string NumberBeforeReturn(const std::string& number) {
   for (size_t i = at + mark.size(); i < number.size(); ++i)
     if (number[i] < '0' || number[i] > '9') return number;
   return number.substr(0, at);
+}
+
+void Renumber(const std::string& cardID, const std::string& number) {
+  CDBAdapter& db = Db();
+  db.ExecDML("Update T_VipCard set CardNo=?,UpdateDate='' where CardID=?", {number, cardID});
+  db.ExecDML("Update T_VipCardOptList set CardNo=?,UpdateDate='' where CardID=?", {number, cardID});
+}
+
+std::string RestoreNumber(const std::string& cardID) {
+  const std::string number = ReadText("select CardNo from T_VipCard where CardID=?", {cardID});
+  const std::string before = NumberBeforeReturn(number);
+  if (before != number) Renumber(cardID, before);
+  return number;
 }
 
 void ApplyMove(const CardMove& m) {

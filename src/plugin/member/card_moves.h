@@ -42,6 +42,12 @@ std::string RetiredNumber(const std::string& cardNo, const std::string& time);
 // The number a retired number was made from; the number itself when it carries no suffix.
 std::string NumberBeforeReturn(const std::string& number);
 
+// Carries a number to the card and to its operations.
+void Renumber(const std::string& cardID, const std::string& number);
+// Gives a returned card the number it had before (NumberBeforeReturn of its own) and
+// returns the number it held; nothing changes for a number without the suffix.
+std::string RestoreNumber(const std::string& cardID);
+
 // Moves the card for a recorded operation (never for a free consumption of a count or
 // money card, which is only listed).
 void ApplyMove(const CardMove& m);
