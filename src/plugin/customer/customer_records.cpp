@@ -8,6 +8,7 @@
 
 #include "data/db_read.h"
 #include "data/settings.h"
+#include "data/vocabulary.h"
 #include "ledger/receipt_delete.h"
 #include "member/service_card_delete.h"
 #include "member/vip_card_issue.h"
@@ -345,13 +346,18 @@ bool CCustomerBLL::DeleteCustomer(const std::string& custName, const std::string
 }
 
 int CCustomerBLL::CountCustSaleLines(const std::string& custName) {
-  // Member-card products (count, period, stored-value, package, finance) do not block.
-  return Db().ExecForScalarInt(
-      "Select count(*) from T_SaleList a left join T_Customer b on a.CompanyCode=b.CustCode "
-      "where a.IsSystem=0 And b.CustType=1 And a.CompanyName=? AND (a.ProdSNOFlag&?)=0 AND "
-      "(a.ProdSNOFlag&?)=0 AND (a.ProdSNOFlag&?)=0 AND (a.ProdSNOFlag&?)=0 AND "
-      "(a.ProdSNOFlag&?)=0",
-      {custName, 0x400, 0x2000, 0x100, 0x200, 0x4000});
+  try {
+    // Member-card products (count, period, stored-value, package, finance) do not block.
+    return static_cast<int>(ReadInt(
+        "Select count(*) from T_SaleList a left join T_Customer b on a.CompanyCode=b.CustCode "
+        "where a.IsSystem=0 And b.CustType=1 And a.CompanyName=? AND (a.ProdSNOFlag&?)=0 AND "
+        "(a.ProdSNOFlag&?)=0 AND (a.ProdSNOFlag&?)=0 AND (a.ProdSNOFlag&?)=0 AND "
+        "(a.ProdSNOFlag&?)=0",
+        {custName, kStoredValueCard, kPackageCard, kCountCard, kPeriodCard, kFinanceCard}));
+  } catch (const std::exception& e) {
+    LogError("CountCustSaleLines", e);
+    return -1;
+  }
 }
 
 bool CCustomerBLL::SetCustParent(const std::string& childName, const std::string& parentCode,
@@ -430,7 +436,12 @@ int CCustomerBLL::CountCustByPhone(const std::string& tel, const std::string& mo
     sql += " AND CustCode <>? ";
     params.push_back(custCode);
   }
-  return Db().ExecForScalarInt(sql, params);
+  try {
+    return static_cast<int>(ReadInt(sql, params));
+  } catch (const std::exception& e) {
+    LogError("CountCustByPhone", e);
+    return -1;
+  }
 }
 
 std::vector<int64_t> CCustomerBLL::GetVisibleUserIDs(int64_t userID) {
