@@ -181,11 +181,10 @@ bool ImportOne(const CustomerRecord& r, std::string& why) {
     return false;
   }
   std::string code;
-  if (SaveCustomer(code, why, r) != 1) {
-    // A taken name writes nothing and is refused; any other failure ends the import.
-    if (GetCustCode(r.name).empty()) throw std::runtime_error(why);
-    return false;
-  }
+  const int saved = SaveCustomer(code, why, r);
+  // A taken name writes nothing and is refused; a failure ends the import.
+  if (saved < 0) throw std::runtime_error(why);
+  if (saved == 0) return false;
   QueueCustChangeFiles(code);
   return true;
 }

@@ -223,7 +223,7 @@ int CCustomerBLL::SaveCustomer(std::string& custCode, std::string& msg,
   } catch (const std::exception& e) {
     LogError("SaveCustomer", e);
     msg = std::string("保存客户失败！错误信息") + e.what();
-    return 0;
+    return -1;
   }
 }
 
@@ -232,7 +232,7 @@ int CCustomerBLL::SaveCustomer(std::string& custCode, std::string& msg,
   if (f.size() < kCustFieldCount) {
     LogError("SaveCustomer", std::invalid_argument("the customer record is short"));
     msg = "保存客户失败！错误信息the customer record is short";
-    return 0;
+    return -1;
   }
   CustomerRecord r;
   r.code = f.back();

@@ -51,10 +51,10 @@ struct CustomerRecord {
 // the customer in every table that copies its name and brings its cards up to date; an
 // insert adds a default contact (when there is a phone or QQ) and, unless _CLIENT_UPDATE is
 // "1", the customer's own card. With a card number and SYSCONFIG OPENCARDAUTOWHOLESALE "1"
-// the customer buys at wholesale prices. Returns 1 with custCode set, or 0 with msg:
-// "客户名称：<name> 已存在！" when another customer has the name (nothing written), or
-// "保存客户失败！错误信息<error>" when a statement failed. The customer's own change files are
-// the caller's (QueueCustChangeFiles).
+// the customer buys at wholesale prices. Returns 1 with custCode set; 0 with msg
+// "客户名称：<name> 已存在！" when another customer has the name (nothing written); -1 with msg
+// "保存客户失败！错误信息<error>" when a statement failed (the caller must roll back). The
+// customer's own change files are the caller's (QueueCustChangeFiles).
 int SaveCustomer(std::string& custCode, std::string& msg, const CustomerRecord& record);
 
 // The same from the positional record (CustomerFields) some callers still build: positions

@@ -231,11 +231,14 @@ TEST_F(CustomerRecords, PositionalRecordSavesAsTheRecord) {
   EXPECT_EQ(Row(columns, {other}), Row(columns, {code}));
   EXPECT_EQ("1|0", Row("select CustType,CustPhotoID from T_Customer where CustCode=?", {code}));
 
-  // A short record is refused and writes nothing.
+  // A short record fails (-1, as a failed statement does, unlike a taken name's 0) and
+  // writes nothing.
   const std::string before = Snapshot();
-  std::string msg;
-  EXPECT_EQ("", Save(std::vector<std::string>(kCustFieldCount - 1, "x"), &msg));
+  std::string msg, none;
+  EXPECT_EQ(-1, SaveCustomer(none, msg, std::vector<std::string>(kCustFieldCount - 1, "x")));
   EXPECT_NE(std::string::npos, msg.find("保存客户失败！"));
+  EXPECT_EQ(0, SaveCustomer(none, msg, Record("位置")));
+  EXPECT_EQ("客户名称：位置 已存在！", msg);
   EXPECT_EQ("", Diff(before, Snapshot()));
 }
 

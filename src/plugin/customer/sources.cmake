@@ -10,5 +10,9 @@ list(APPEND VEK_PLUGIN_SOURCES
 # The export writes .xlsx.
 list(APPEND VEK_PLUGIN_LIBS PkgConfig::XLSXWRITER)
 
-list(APPEND VEK_PLUGIN_TESTS customer_records_test)
+list(APPEND VEK_PLUGIN_TESTS customer_records_test customer_service_test)
 set(customer_records_test_SOURCES customer/customer_records_test.cpp)
+set(customer_service_test_SOURCES
+  customer/customer_service_test.cpp
+  customer/customer_files_test.cpp
+)
