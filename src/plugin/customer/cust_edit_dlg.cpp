@@ -68,6 +68,21 @@ bool CCustEditDlg::OnInitDialog() {
   tabs_ = new CVekSSTab(this);
   auto* main = new QWidget(tabs_);
   auto* mainLayout = new QHBoxLayout(main);
+  mainLayout->addLayout(BuildFields(main), 1);
+  mainLayout->addLayout(BuildPhotoBox(main));
+  BuildTabs(main);
+  layout->addWidget(tabs_, 1);
+  resize(960, 600);
+
+  NewCustomer();
+  if (!pendingLoad_.empty()) {
+    LoadCustomer(pendingLoad_);
+    if (!pendingTab_.empty()) tabs_->SetCurPageByCaption(pendingTab_);
+  }
+  return true;
+}
+
+QVBoxLayout* CCustEditDlg::BuildFields(QWidget* main) {
   auto* grid = new QGridLayout;
   int cell = 0;
   auto place = [&](const char* label, QWidget* control) {
@@ -85,22 +100,13 @@ bool CCustEditDlg::OnInitDialog() {
     levels.push_back(Get(r, "LevelName"));
   category_->SetListData(levels);
   place("客户类别", category_);
-  card_ = new CVekEdit(main);
-  place("卡号", card_);
-  tel_ = new CVekEdit(main);
-  place("联系电话", tel_);
-  mobile_ = new CVekEdit(main);
-  place("手机", mobile_);
-  fax_ = new CVekEdit(main);
-  place("传真号码", fax_);
-  qq_ = new CVekEdit(main);
-  place("QQ号码", qq_);
-  postCode_ = new CVekEdit(main);
-  place("邮政编码", postCode_);
-  addr_ = new CVekEdit(main);
-  place("联系地址", addr_);
-  personNo_ = new CVekEdit(main);
-  place("身份证号", personNo_);
+  const std::pair<const char*, CVekEdit**> edits[] = {
+      {"卡号", &card_}, {"联系电话", &tel_},      {"手机", &mobile_},   {"传真号码", &fax_},
+      {"QQ号码", &qq_}, {"邮政编码", &postCode_}, {"联系地址", &addr_}, {"身份证号", &personNo_}};
+  for (const auto& [label, edit] : edits) {
+    *edit = new CVekEdit(main);
+    place(label, *edit);
+  }
   sex_ = new CVekSelectWnd(main);
   sex_->SetListData({"0|男", "1|女"});
   place("性别", sex_);
@@ -120,7 +126,10 @@ bool CCustEditDlg::OnInitDialog() {
   auto* form = new QVBoxLayout;
   form->addLayout(grid);
   form->addStretch(1);
-  mainLayout->addLayout(form, 1);
+  return form;
+}
+
+QVBoxLayout* CCustEditDlg::BuildPhotoBox(QWidget* main) {
   auto* photoBox = new QVBoxLayout;
   photo_ = new CVekStatic(main);
   photo_->setFixedSize(160, 200);
@@ -138,8 +147,10 @@ bool CCustEditDlg::OnInitDialog() {
   });
   photoBox->addWidget(view);
   photoBox->addStretch(1);
-  mainLayout->addLayout(photoBox);
+  return photoBox;
+}
 
+void CCustEditDlg::BuildTabs(QWidget* main) {
   contacts_ = new CCustContactPage(tabs_);
   comm_ = new CCustCommPage(tabs_);
   price_ = new CCustPricePage(tabs_);
@@ -160,15 +171,6 @@ bool CCustEditDlg::OnInitDialog() {
     tabs_->AddPage(kTabGlasses, "配镜记录", glasses_);
   }
   tabs_->onCommand = [this](int id) { ShowTab(id); };
-  layout->addWidget(tabs_, 1);
-  resize(960, 600);
-
-  NewCustomer();
-  if (!pendingLoad_.empty()) {
-    LoadCustomer(pendingLoad_);
-    if (!pendingTab_.empty()) tabs_->SetCurPageByCaption(pendingTab_);
-  }
-  return true;
 }
 
 int CCustEditDlg::OnCommand(int nCmd, const VekCmdArg& p2, const VekCmdArg& p3, const VekCmdArg& p4,

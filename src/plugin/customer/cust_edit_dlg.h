@@ -21,6 +21,7 @@
 #include "customer/customer_records.h"
 #include "frame/plugin_dlg.h"
 
+class QVBoxLayout;
 class CVekBtn;
 class CVekDateTime;
 class CVekEdit;
@@ -110,13 +111,16 @@ class CCustEditDlg : public CPluginDlg {
   virtual void OnExtraCommand(int) {}
 
  private:
+  // Parts of the window OnInitDialog builds.
+  QVBoxLayout* BuildFields(QWidget* main);
+  QVBoxLayout* BuildPhotoBox(QWidget* main);
+  void BuildTabs(QWidget* main);
   void OnToolCommand(int id);
   void ShowPhoto();
   bool StorePhoto();
   void GiveTabsCustomer();
   // The customer of the fields, to be saved under that name and code ("" for a new one).
-  CCustomerBLL::CustomerRecord GatherRecord(const std::string& name,
-                                            const std::string& code) const;
+  CCustomerBLL::CustomerRecord GatherRecord(const std::string& name, const std::string& code) const;
 
   CVekToolBar* toolbar_ = nullptr;
   CVekSSTab* tabs_ = nullptr;

@@ -108,6 +108,46 @@ CCustListDlg::CCustListDlg(int) : CPluginDlg(2002, "客户列表") {}
 
 bool CCustListDlg::OnInitDialog() {
   auto* layout = new QVBoxLayout(this);
+  BuildToolBar();
+  layout->addWidget(toolbar_);
+  layout->addLayout(BuildFilters());
+
+  auto* body = new QHBoxLayout;
+  list_ = new CVekListCtrl(this);
+  list_->Create(this, 2100);
+  list_->SetCheckboxStyle(true);
+  int col = 0;
+  for (const ListColumn& c : kListColumns) {
+    const bool amount = col >= kAmountFirst && col <= kAmountLast;
+    list_->InsertColumn(col++, c.caption, amount ? LVCFMT_RIGHT : LVCFMT_LEFT, c.width);
+  }
+  list_->onClick = [this](int row, int) { ShowCard(row); };
+  list_->onDblClick = [this](int row, int) { OpenEditor(row); };
+  body->addWidget(list_, 1);
+  card_ = new CVekStatic(this);
+  card_->setWordWrap(true);
+  card_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  card_->setFixedWidth(220);
+  card_->setStyleSheet("QLabel{background:#f4f8fc;border:1px solid #c9d6e6;padding:8px;}");
+  body->addWidget(card_);
+  layout->addLayout(body, 1);
+
+  auto* foot = new QHBoxLayout;
+  summary_ = new CVekStatic(this);
+  foot->addWidget(summary_, 1);
+  progress_ = new QProgressBar(this);
+  progress_->setVisible(false);
+  progress_->setMaximumWidth(240);
+  foot->addWidget(progress_);
+  layout->addLayout(foot);
+
+  resize(1000, 620);
+  ClearFilters();
+  LoadList();
+  return true;
+}
+
+void CCustListDlg::BuildToolBar() {
   toolbar_ = new CVekToolBar(this);
   toolbar_->AddItem(kCmdNew, "新客户", "", "新增客户");
   toolbar_->AddItem(kCmdSearch, "查询", "", "查询");
@@ -128,8 +168,9 @@ bool CCustListDlg::OnInitDialog() {
   toolbar_->AddItem(kCmdSort, "排序", "", "排序");
   toolbar_->AddItem(kCmdSettings, "设置", "", "客户类别、地域等基础资料");
   toolbar_->onCommand = [this](int id) { OnToolCommand(id); };
-  layout->addWidget(toolbar_);
+}
 
+QHBoxLayout* CCustListDlg::BuildFilters() {
   auto* filters = new QHBoxLayout;
   search_ = new CVekEdit(this);
   search_->SetTipText("名称、电话等模糊查询");
@@ -170,41 +211,7 @@ bool CCustListDlg::OnInitDialog() {
   }
   filterInfo_ = new CVekStatic(this);
   filters->addWidget(filterInfo_, 1);
-  layout->addLayout(filters);
-
-  auto* body = new QHBoxLayout;
-  list_ = new CVekListCtrl(this);
-  list_->Create(this, 2100);
-  list_->SetCheckboxStyle(true);
-  int col = 0;
-  for (const ListColumn& c : kListColumns) {
-    const bool amount = col >= kAmountFirst && col <= kAmountLast;
-    list_->InsertColumn(col++, c.caption, amount ? LVCFMT_RIGHT : LVCFMT_LEFT, c.width);
-  }
-  list_->onClick = [this](int row, int) { ShowCard(row); };
-  list_->onDblClick = [this](int row, int) { OpenEditor(row); };
-  body->addWidget(list_, 1);
-  card_ = new CVekStatic(this);
-  card_->setWordWrap(true);
-  card_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  card_->setFixedWidth(220);
-  card_->setStyleSheet("QLabel{background:#f4f8fc;border:1px solid #c9d6e6;padding:8px;}");
-  body->addWidget(card_);
-  layout->addLayout(body, 1);
-
-  auto* foot = new QHBoxLayout;
-  summary_ = new CVekStatic(this);
-  foot->addWidget(summary_, 1);
-  progress_ = new QProgressBar(this);
-  progress_->setVisible(false);
-  progress_->setMaximumWidth(240);
-  foot->addWidget(progress_);
-  layout->addLayout(foot);
-
-  resize(1000, 620);
-  ClearFilters();
-  LoadList();
-  return true;
+  return filters;
 }
 
 std::vector<VekMenuItem> CCustListDlg::PresetMenu(int baseType, int firstId,

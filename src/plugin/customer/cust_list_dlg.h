@@ -24,6 +24,7 @@ class CVekListCtrl;
 class CVekSelectWnd;
 class CVekStatic;
 class CVekToolBar;
+class QHBoxLayout;
 class QProgressBar;
 
 class CCustListDlg : public CPluginDlg {
@@ -80,6 +81,8 @@ class CCustListDlg : public CPluginDlg {
   bool OnInitDialog() override;
 
  private:
+  void BuildToolBar();
+  QHBoxLayout* BuildFilters();
   void ShowRows();
   void ShowCard(int row);
   std::vector<int> TickedRows() const;

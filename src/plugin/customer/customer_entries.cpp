@@ -20,8 +20,7 @@ bool DeleteContactEntry(const std::string& custName, const std::string& contactN
                        [&] { return DeleteContact(custName, contactName); });
 }
 
-bool SaveCommEntry(const std::vector<std::string>& fields, std::string& msg,
-                   std::string* fileKey) {
+bool SaveCommEntry(const std::vector<std::string>& fields, std::string& msg, std::string* fileKey) {
   return RunUserAction("CCustomerBLL::SaveCommEntry", "保存客户沟通记录失败！", msg,
                        [&] { return SaveCommunicate(fields, msg, fileKey); });
 }
@@ -31,8 +30,8 @@ bool SetCommEntryStatus(int status, const std::string& fileKey, std::string& msg
                        [&] { return SetCommunicateStatus(status, fileKey); });
 }
 
-bool SaveCategoryEntry(const std::string& id, const std::string& name,
-                       const std::string& discount, const std::string& status, std::string& msg) {
+bool SaveCategoryEntry(const std::string& id, const std::string& name, const std::string& discount,
+                       const std::string& status, std::string& msg) {
   return RunUserAction("CCustomerBLL::SaveCategoryEntry", "保存失败！", msg, [&] {
     return SaveCustLevel(id, name, discount, status, "1") && SetLevelCardStatus(status, name);
   });

@@ -34,8 +34,8 @@ bool SetCommEntryStatus(int status, const std::string& fileKey, std::string& msg
 
 // Saves the category (id "" for a new one) and passes its points status to the customers'
 // own cards: status "0" collects points, "-1" does not. "保存失败！" on failure.
-bool SaveCategoryEntry(const std::string& id, const std::string& name,
-                       const std::string& discount, const std::string& status, std::string& msg);
+bool SaveCategoryEntry(const std::string& id, const std::string& name, const std::string& discount,
+                       const std::string& status, std::string& msg);
 // DeleteCustLevel; its refusal, or "删除失败！".
 bool DeleteCategoryEntry(const std::string& id, std::string& msg);
 

@@ -115,7 +115,7 @@ enum CsvColumn {
 
 // What a row is checked against, read once per import. Throws when a read fails.
 struct ImportChoices {
-  std::vector<std::string> levels;            // category names, the default first
+  std::vector<std::string> levels;           // category names, the default first
   std::map<std::string, std::string> users;  // salesperson name to ID
 };
 ImportChoices ReadImportChoices() {

@@ -32,26 +32,26 @@ class CustomerFiles : public RecordsTest {
 TEST_F(CustomerFiles, ImportSavesGoodRowsAndRefusesTheRestWithTheirLines) {
   AddCustomer("K1", "张三");
   Exec("update T_Customer set Tel='13800001111' where CustCode='K1'");
-  const std::string path = WriteCsv(
-      std::string("\xEF\xBB\xBF") + kTitles +
-      "王五,普通客户,,王五,0571-1234,,,,\"杭州,西湖\",,备注,12.5,0,0,0,0,小王\r\n"
-      ",普通客户,,,,,,,,,,,,,,,\r\n"
-      "张三,,,,,,,,,,,,,,,,\r\n"
-      "赵六,钻石卡,,,,,,,,,,,,,,,\r\n"
-      "钱七,,,,,13800001111,,,,,,,,,,,\r\n"
-      "孙八,,,,,,,,,,,,,,,,nobody\r\n"
-      "\r\n"
-      "周九,,,,,,,,\"第一行\n第二行\",,,,,,,,\r\n"
-      "周九,,,,,,,,,,,,,,,,\r\n");
+  const std::string path =
+      WriteCsv(std::string("\xEF\xBB\xBF") + kTitles +
+               "王五,普通客户,,王五,0571-1234,,,,\"杭州,西湖\",,备注,12.5,0,0,0,0,小王\r\n"
+               ",普通客户,,,,,,,,,,,,,,,\r\n"
+               "张三,,,,,,,,,,,,,,,,\r\n"
+               "赵六,钻石卡,,,,,,,,,,,,,,,\r\n"
+               "钱七,,,,,13800001111,,,,,,,,,,,\r\n"
+               "孙八,,,,,,,,,,,,,,,,nobody\r\n"
+               "\r\n"
+               "周九,,,,,,,,\"第一行\n第二行\",,,,,,,,\r\n"
+               "周九,,,,,,,,,,,,,,,,\r\n");
   CustImportResult result;
   std::string msg;
   std::vector<std::pair<int, int>> progress;
-  ASSERT_TRUE(ImportCustomers(path, result, msg,
-                              [&](int done, int total) { progress.emplace_back(done, total); }))
-      << msg;
+  ASSERT_TRUE(ImportCustomers(path, result, msg, [&](int done, int total) {
+    progress.emplace_back(done, total);
+  })) << msg;
   EXPECT_EQ(2, result.saved);
   const std::vector<std::pair<int, std::string>> refused = {
-      {3, "客户名称为空"},       {4, "客户名称：张三 已存在！"},
+      {3, "客户名称为空"},           {4, "客户名称：张三 已存在！"},
       {5, "客户类别[钻石卡]不存在"}, {6, "客户电话或手机已存在！"},
       {7, "业务员[nobody]不存在"},   {11, "客户名称：周九 已存在！"}};
   EXPECT_EQ(refused, result.refused);

@@ -108,10 +108,11 @@ void UpdateCustomerRow(const CCustomerBLL::CustomerRecord& r, const CustomerSave
       "VipCard=?,VipTypeName=?,VipTypeID=?,Remark=?,Discount=?,CustPhotoID=?,"
       "CustPhotoName=?,PersonNo=?,Sex=?,BirthDay=?,QQ=?,UpdateDate=?,UserID=? "
       "Where CustCode=?",
-      {r.name,    d.searchCode, r.addr,     r.tel,       r.mobile,      r.fax,
-       r.postCode, r.vipCard,   r.typeName, d.levelID,   r.remark,      Money(r.discount),
-       r.photoFlag, d.photoName, r.personNo, r.sex,      r.birthday,    r.qq,
-       d.now,     static_cast<long long>(r.userID),     d.code});
+      {r.name,   d.searchCode,      r.addr,      r.tel,       r.mobile,
+       r.fax,    r.postCode,        r.vipCard,   r.typeName,  d.levelID,
+       r.remark, Money(r.discount), r.photoFlag, d.photoName, r.personNo,
+       r.sex,    r.birthday,        r.qq,        d.now,       static_cast<long long>(r.userID),
+       d.code});
 }
 
 // Every table that copies the customer's name takes the new one (the optical history aside).
@@ -159,33 +160,51 @@ void InsertCustomer(const CCustomerBLL::CustomerRecord& r, const CustomerSaveRow
       "PostCode,VipCard,VipTypeID,VipTypeName,InitAmount, Remark,Discount,CustPhotoID,"
       "CustPhotoName, PersonNo,Sex,BirthDay,QQ, CreateDate,UpdateDate,IsClient,ClientNo,"
       "UserID)values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-      {custType,     d.code,     r.name,       d.searchCode,
-       r.addr,       r.tel,      r.mobile,     r.fax,
-       r.postCode,   r.vipCard,  d.levelID,    r.typeName,
-       Money(r.initAmount),      r.remark,     Money(r.discount),
-       r.photoFlag,  d.photoName, r.personNo,  r.sex,
-       r.birthday,   r.qq,       d.now,        d.now,
-       isClientFlag, CUtil::GetMemoryValue("MACHNO"), static_cast<long long>(r.userID)});
+      {custType,
+       d.code,
+       r.name,
+       d.searchCode,
+       r.addr,
+       r.tel,
+       r.mobile,
+       r.fax,
+       r.postCode,
+       r.vipCard,
+       d.levelID,
+       r.typeName,
+       Money(r.initAmount),
+       r.remark,
+       Money(r.discount),
+       r.photoFlag,
+       d.photoName,
+       r.personNo,
+       r.sex,
+       r.birthday,
+       r.qq,
+       d.now,
+       d.now,
+       isClientFlag,
+       CUtil::GetMemoryValue("MACHNO"),
+       static_cast<long long>(r.userID)});
   if (!d.phone.empty() || !r.qq.empty()) {
     db.ExecDML(
         "Insert into T_Contact(ContactName,SearchCode,CompanyCode,CompanyName,ContactPhone,"
         "ContactBirth,ContactQQ)values(?,?,?,?,?,?,?)",
-        {r.name, d.searchCode, d.code, r.name, d.phone,
-         r.birthday == kNoBirthday ? "" : r.birthday, r.qq});
+        {r.name, d.searchCode, d.code, r.name, d.phone, r.birthday == kNoBirthday ? "" : r.birthday,
+         r.qq});
   }
   if (VekSync::WritesChangeFiles()) IssueOwnCard(r.typeName, d.code, d.phone);
 }
 
 }  // namespace
 
-int CCustomerBLL::SaveCustomer(std::string& custCode, std::string& msg,
-                               const CustomerRecord& r) {
+int CCustomerBLL::SaveCustomer(std::string& custCode, std::string& msg, const CustomerRecord& r) {
   try {
     CustomerSaveRow d;
     d.code = r.code.empty() ? CUtil::GetMiliSecondTime() : r.code;
     {
-      CDbQuery q = Db().ExecQuery(
-          "select CustCode from T_Customer where CustName=? And CustType=?", {r.name, kCustomer});
+      CDbQuery q = Db().ExecQuery("select CustCode from T_Customer where CustName=? And CustType=?",
+                                  {r.name, kCustomer});
       if (!q.eof() && (r.code.empty() || CUtil::Trim(q.getStringField(0)) != r.code)) {
         msg = "客户名称：" + r.name + " 已存在！";
         return 0;
@@ -198,8 +217,8 @@ int CCustomerBLL::SaveCustomer(std::string& custCode, std::string& msg,
     d.searchCode = CUtil::GetFirstLetter(r.name);
     d.phone = PhoneText(r.tel, r.mobile);
     d.photoName = r.hasPhoto ? d.code : std::string();
-    d.levelID = ReadText("select ID from T_VipLevelSet where LevelType=1 and LevelName = ?",
-                         {r.typeName});
+    d.levelID =
+        ReadText("select ID from T_VipLevelSet where LevelType=1 and LevelName = ?", {r.typeName});
     d.now = CUtil::GetCurDateTimeString(1);
 
     if (!r.code.empty() && exists) {

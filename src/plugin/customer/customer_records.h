@@ -8,8 +8,8 @@
 // operation reports failure, and the caller rolls back. Change files that an operation
 // writes itself are queued with CDBAdapter::AfterCommit, so they appear only once the data
 // they describe has committed; the customer's own files after a save are the caller's
-// (QueueCustChangeFiles). Look-ups that return a single value give ""/0 when a statement fails (logged
-// by the adapter). User-interface thread only.
+// (QueueCustChangeFiles). Look-ups that return a single value give ""/0 when a statement fails
+// (logged by the adapter). User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -29,19 +29,19 @@ struct CustomerRecord {
   std::string tel;
   std::string fax;
   std::string postCode;
-  std::string vipCard;     // member card number
-  std::string typeName;    // category (member level) name
-  double initAmount = 0;   // opening amount owed, written on insert only
+  std::string vipCard;    // member card number
+  std::string typeName;   // category (member level) name
+  double initAmount = 0;  // opening amount owed, written on insert only
   std::string remark;
-  double discount = 100;   // percentage
-  int photoFlag = 0;       // CustPhotoID; on insert also the CustType (0 gives 1)
-  bool hasPhoto = false;   // the photo is stored under the customer code (CustPhotoName)
+  double discount = 100;  // percentage
+  int photoFlag = 0;      // CustPhotoID; on insert also the CustType (0 gives 1)
+  bool hasPhoto = false;  // the photo is stored under the customer code (CustPhotoName)
   std::string personNo;
   int sex = 0;
-  std::string birthday;    // "1900-01-01" stands for none
+  std::string birthday;  // "1900-01-01" stands for none
   std::string qq;
-  std::string mobile;      // stored in Email
-  int64_t userID = 0;      // salesperson (T_User ID)
+  std::string mobile;  // stored in Email
+  int64_t userID = 0;  // salesperson (T_User ID)
 };
 
 // ---- Saving ----

@@ -203,8 +203,9 @@ TEST_F(CustomerRecords, TypeFlagIsPhotoFlagAndTypeOnInsert) {
 // numbers from their texts, an empty type flag as 0, a photo name as "has a photo".
 TEST_F(CustomerRecords, PositionalRecordSavesAsTheRecord) {
   std::vector<std::string> f(kCustFieldCount);
-  const char* texts[] = {"位置", "杭州", "0571", "F1", "310000", "", "普通客户", "12.5", "备注",
-                         "95.5", "", "x.jpg", "ID1", "1", "1990-05-06", "123", "138", "1"};
+  const char* texts[] = {"位置",     "杭州", "0571",       "F1",   "310000", "",
+                         "普通客户", "12.5", "备注",       "95.5", "",       "x.jpg",
+                         "ID1",      "1",    "1990-05-06", "123",  "138",    "1"};
   for (size_t i = 0; i < std::size(texts); ++i) f[i] = texts[i];
   const std::string code = Save(f);
   ASSERT_FALSE(code.empty());

@@ -25,8 +25,8 @@ bool IssueEditorCard(const CustomerRecord& r, const std::string& custCode,
                      CustomerSaveResult& out) {
   const std::string cardNo = CUtil::Trim(r.vipCard);
   if (cardNo.empty()) return true;
-  const std::string owner = ReadText("select CustCode from T_VipCard where CardNo=? limit 1",
-                                     {cardNo});
+  const std::string owner =
+      ReadText("select CustCode from T_VipCard where CardNo=? limit 1", {cardNo});
   if (owner == custCode) return true;  // issued before
   if (!owner.empty()) {
     out.msg = "该卡号已使用，不能重复开卡！";
@@ -36,13 +36,12 @@ bool IssueEditorCard(const CustomerRecord& r, const std::string& custCode,
   std::string cardID;
   Json::Value extra(Json::objectValue);
   extra["CardName"] = r.typeName;
-  if (!CVekDataCommon::SaveVipCard(cardNo, cardID, custCode, r.typeName,
-                                   CVekDataCommon::kStoredValueCard, r.tel, "",
-                                   Json::Value(Json::objectValue),
-                                   CUtil::GetMemoryValue("_CURUSERNAME")) ||
+  if (!CVekDataCommon::SaveVipCard(
+          cardNo, cardID, custCode, r.typeName, CVekDataCommon::kStoredValueCard, r.tel, "",
+          Json::Value(Json::objectValue), CUtil::GetMemoryValue("_CURUSERNAME")) ||
       !CVekDataCommon::SaveVipCardOpt(CUtil::GetMiliSecondTime(), custCode, cardID,
-                                      CVekDataCommon::kVipOptIssue,
-                                      CUtil::GetCurDateTimeString(1), 0, 1, 0, 1, extra, true)) {
+                                      CVekDataCommon::kVipOptIssue, CUtil::GetCurDateTimeString(1),
+                                      0, 1, 0, 1, extra, true)) {
     out.msg = "会员开卡失败！";
     out.field = CustomerSaveResult::kCard;
     return false;
@@ -125,25 +124,26 @@ bool SetCustomersColumn(CustomerColumn column, const std::string& value,
     msg = "请先勾选客户！";
     return false;
   }
-  const bool ok = RunUserAction("CCustomerBLL::SetCustomersColumn",
-                                std::string(what) + "失败！", msg, [&] {
-    const int64_t known =
-        salesperson
-            ? ReadInt("select count(*) from T_User where IsUser=1 and IsDelete=0 and ID=?",
-                      {CUtil::ToInt(value)})
-            : ReadInt("select count(*) from T_BaseData where BaseType=8 and BaseName=?", {value});
-    if (value.empty() || known == 0) {
-      msg = salesperson ? "请选择业务员！" : "请选择地域！";
-      return false;
-    }
-    for (const std::string& code : codes) {
-      if (!CVekDataCommon::UpdateTableFieldStr("T_Customer", salesperson ? "UserID" : "Area",
-                                               value, "CustCode", code))
-        return false;
-      QueueCustChangeFiles(code);
-    }
-    return true;
-  });
+  const bool ok =
+      RunUserAction("CCustomerBLL::SetCustomersColumn", std::string(what) + "失败！", msg, [&] {
+        const int64_t known =
+            salesperson
+                ? ReadInt("select count(*) from T_User where IsUser=1 and IsDelete=0 and ID=?",
+                          {CUtil::ToInt(value)})
+                : ReadInt("select count(*) from T_BaseData where BaseType=8 and BaseName=?",
+                          {value});
+        if (value.empty() || known == 0) {
+          msg = salesperson ? "请选择业务员！" : "请选择地域！";
+          return false;
+        }
+        for (const std::string& code : codes) {
+          if (!CVekDataCommon::UpdateTableFieldStr("T_Customer", salesperson ? "UserID" : "Area",
+                                                   value, "CustCode", code))
+            return false;
+          QueueCustChangeFiles(code);
+        }
+        return true;
+      });
   if (ok) msg = std::string(what) + "成功！";
   return ok;
 }
@@ -152,8 +152,8 @@ bool SetCustomersReferrer(const std::string& childName, const std::string& paren
                           const std::vector<std::string>& childCodes, std::string& msg) {
   std::string codes;
   for (const std::string& code : childCodes) codes += (codes.empty() ? "" : ",") + code;
-  const bool ok = RunUserAction("CCustomerBLL::SetCustomersReferrer", "保存失败，请稍后重试！",
-                                msg, [&] { return SetCustParent(childName, parentCode, codes); });
+  const bool ok = RunUserAction("CCustomerBLL::SetCustomersReferrer", "保存失败，请稍后重试！", msg,
+                                [&] { return SetCustParent(childName, parentCode, codes); });
   if (ok) msg = "保存成功！";
   return ok;
 }

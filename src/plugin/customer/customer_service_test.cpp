@@ -226,7 +226,10 @@ TEST_F(CustomerService, ColumnChangesReachTheGivenCustomersWithTheirFiles) {
   for (auto column : {CustomerColumn::kSalesperson, CustomerColumn::kRegion}) {
     const std::string value = column == CustomerColumn::kRegion ? "杭州" : "7";
     Exec("update T_Customer set UserID=0,Area=''");
-    SweepFaults(*db_, {.action = [&] { return SetCustomersColumn(column, value, {"K2", "K3"}, msg); },
+    SweepFaults(*db_, {.action =
+                           [&] {
+                             return SetCustomersColumn(column, value, {"K2", "K3"}, msg);
+                           },
                        .everyFaultFails = true});
   }
 }
@@ -241,7 +244,10 @@ TEST_F(CustomerService, ReferrerOfOneOrSeveralCustomers) {
   EXPECT_EQ("K2", Str("select ParentCode from T_Customer where CustCode='K1'"));
   EXPECT_FALSE(SetCustomersReferrer("", "K2", {}, msg));
   EXPECT_EQ("保存失败，请稍后重试！", msg);
-  SweepFaults(*db_, {.action = [&] { return SetCustomersReferrer("", "K1", {"K2", "K3"}, msg); },
+  SweepFaults(*db_, {.action =
+                         [&] {
+                           return SetCustomersReferrer("", "K1", {"K2", "K3"}, msg);
+                         },
                      .everyFaultFails = true});
   EXPECT_EQ("K1,K1", Str("select group_concat(ParentCode) from T_Customer where CustCode in "
                          "('K2','K3')"));
@@ -257,8 +263,8 @@ TEST_F(CustomerService, PriceStrategyIsStoredWithTheCustomersFiles) {
   EXPECT_EQ(0, Int("select count(*) from T_CustomerPriceSet"));
   const CustPriceStrategy in{
       .custCode = "K1", .custName = "张三", .saleType = 2, .priceSet = 3, .discountRate = 0.9};
-  SweepFaults(*db_, {.action = [&] { return SaveCustPriceStrategy(in, msg); },
-                     .everyFaultFails = true});
+  SweepFaults(*db_,
+              {.action = [&] { return SaveCustPriceStrategy(in, msg); }, .everyFaultFails = true});
   EXPECT_EQ("保存成功！", msg);
   EXPECT_EQ("2|3|0.9", Str("select CompanySaleType||'|'||PriceSet||'|'||DiscountRate from "
                            "T_CustomerPriceSet where CompanyCode='K1' and CompanyType=1"));

@@ -24,9 +24,9 @@ bool RunRegisteredDialog(const std::string& name, QWidget* owner, const std::str
 
 // Registers a dialog class whose constructor takes (owner, customer name) and whose Run()
 // returns whether it saved.
-#define VEK_REGISTER_MODAL_DIALOG(Class)                                      \
-  static const bool vekModalRegistered_##Class = RegisterModalDialog(         \
-      #Class, [](QWidget* owner, const std::string& custName) {               \
-        Class dlg(owner, custName);                                           \
-        return dlg.Run();                                                     \
+#define VEK_REGISTER_MODAL_DIALOG(Class)                                            \
+  static const bool vekModalRegistered_##Class =                                    \
+      RegisterModalDialog(#Class, [](QWidget* owner, const std::string& custName) { \
+        Class dlg(owner, custName);                                                 \
+        return dlg.Run();                                                           \
       })

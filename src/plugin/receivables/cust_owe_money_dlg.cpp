@@ -59,6 +59,31 @@ bool CCustOweMoneyDlg::OnInitDialog() {
       bills_, {{"单据号", 140}, {"日期", 140}, {"金额", 80}, {"已收款", 80}, {"应收款", 80}});
   bills_->onCheckChanged = [this](int, bool) { ProposeAmount(); };
   right->addWidget(bills_, 1);
+  right->addLayout(BuildPaymentForm());
+  remark_ = new CVekEdit(this);
+  remark_->SetTipText("备注");
+  right->addWidget(remark_);
+  auto* buttons = new QHBoxLayout;
+  auto add = [&](const char* caption, std::function<void()> click) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), this);
+    connect(b, &QPushButton::clicked, this, [click] { click(); });
+    buttons->addWidget(b);
+  };
+  add("收款", [this] { Receive(); });
+  add("收预收款", [this] { OpenDeposit(); });
+  add("期初", [this] { OpenOpening(); });
+  buttons->addStretch(1);
+  add("关闭", [this] { reject(); });
+  right->addLayout(buttons);
+  layout->addLayout(right, 5);
+  resize(1000, 560);
+
+  SearchCustomers();
+  if (!pendingCustomer_.empty()) SetCustomer(pendingCustomer_);
+  return true;
+}
+
+QHBoxLayout* CCustOweMoneyDlg::BuildPaymentForm() {
   auto* form = new QHBoxLayout;
   auto label = [&](const char* text) {
     auto* l = new CVekStatic(this);
@@ -88,28 +113,7 @@ bool CCustOweMoneyDlg::OnInitDialog() {
   date_ = new CVekDateTime(this);
   date_->SetTimeText(CUtil::GetCurDateTimeString(0));
   form->addWidget(date_);
-  right->addLayout(form);
-  remark_ = new CVekEdit(this);
-  remark_->SetTipText("备注");
-  right->addWidget(remark_);
-  auto* buttons = new QHBoxLayout;
-  auto add = [&](const char* caption, std::function<void()> click) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), this);
-    connect(b, &QPushButton::clicked, this, [click] { click(); });
-    buttons->addWidget(b);
-  };
-  add("收款", [this] { Receive(); });
-  add("收预收款", [this] { OpenDeposit(); });
-  add("期初", [this] { OpenOpening(); });
-  buttons->addStretch(1);
-  add("关闭", [this] { reject(); });
-  right->addLayout(buttons);
-  layout->addLayout(right, 5);
-  resize(1000, 560);
-
-  SearchCustomers();
-  if (!pendingCustomer_.empty()) SetCustomer(pendingCustomer_);
-  return true;
+  return form;
 }
 
 void CCustOweMoneyDlg::SearchCustomers() {

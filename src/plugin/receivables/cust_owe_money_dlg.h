@@ -13,6 +13,7 @@
 #include "frame/cust_base_dlg.h"
 #include "frame/plugin_dlg.h"
 
+class QHBoxLayout;
 class CVekDateTime;
 class CVekEdit;
 class CVekListCtrl;
@@ -49,6 +50,8 @@ class CCustOweMoneyDlg : public CPluginDlg {
   bool OnInitDialog() override;
 
  private:
+  // The amount, balance, account and date fields under the documents.
+  QHBoxLayout* BuildPaymentForm();
   void LoadBills();
   void ProposeAmount();
 

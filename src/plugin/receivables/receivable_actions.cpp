@@ -74,8 +74,8 @@ bool SplitPayment(const OwedBillsPayment& in, double total, Json::Value& items, 
     out.field = OwedBillsResult::kCustomer;
     return false;
   }
-  const double prepaid = ReadDouble(
-      "select BalanceAmount+InitBalAmount from T_Customer where CustCode=?", {custCode});
+  const double prepaid =
+      ReadDouble("select BalanceAmount+InitBalAmount from T_Customer where CustCode=?", {custCode});
   if (in.fromBalance > prepaid + kHalfCent) {
     out.msg = "本次使用的余额超出了客户现有余额" + MoneyText(prepaid) + "元！";
     out.field = OwedBillsResult::kBalance;
@@ -129,11 +129,11 @@ bool CollectOwedBills(const OwedBillsPayment& in, OwedBillsResult& out) {
       msg = out.msg;
       return false;
     }
-    const std::string remark = in.remark.empty() ? in.date + "收款" + Amount(cash) + "，扣余额" +
-                                                       Amount(fromBalance)
-                                                 : in.remark;
-    if (!ReceiveOwedBills(in.custName, in.account, items, fromBalance, in.date, remark,
-                          out.recCode, msg))
+    const std::string remark =
+        in.remark.empty() ? in.date + "收款" + Amount(cash) + "，扣余额" + Amount(fromBalance)
+                          : in.remark;
+    if (!ReceiveOwedBills(in.custName, in.account, items, fromBalance, in.date, remark, out.recCode,
+                          msg))
       return false;
     if (excess >= kHalfCent) {
       std::string depositMsg;
@@ -190,8 +190,8 @@ bool OpeningDepositUsed(const std::string& custName) {
       "where b.RecCode like 'QCSKD%' and b.BillType=? and a.BillType=? and b.CompanyName=?",
       {kRecMainDeposit, kRecLineDeposit, custName});
   for (const Json::Value& line : lines) {
-    const int uses = CountReceiptUses(CUtil::ToInt(CJsonHelper::AsText(line, "ID")),
-                                      kRecLineDeposit);
+    const int uses =
+        CountReceiptUses(CUtil::ToInt(CJsonHelper::AsText(line, "ID")), kRecLineDeposit);
     if (uses < 0) throw std::runtime_error("the uses of an opening deposit were not counted");
     if (uses > 0) return true;
   }

@@ -41,8 +41,8 @@ struct OwedBillsResult {
 
 // Pays the ticked documents of the customer with amount + fromBalance, applied in the order
 // given, each up to what it still owes (read from the statement, not from the window); what
-// exceeds what they all owe becomes a deposit ("单据[<last paid>]收款超过欠款，充余额<x>！"). Refusals
-// (nothing written): "请选择收款的客户！", "收款金额不能为零！", "请选择收款的单据！",
+// exceeds what they all owe becomes a deposit ("单据[<last paid>]收款超过欠款，充余额<x>！").
+// Refusals (nothing written): "请选择收款的客户！", "收款金额不能为零！", "请选择收款的单据！",
 // "本次使用的余额超出了客户现有余额<prepaid>元！", "收款金额不能大于欠款金额！" (one document paid
 // beyond what it owes). "客户收款失败！" (or ReceiveOwedBills' own text) on failure, also when
 // a ticked document no longer owes.

@@ -41,9 +41,9 @@ TEST_F(ReceivableActions, PaymentIsAppliedInListOrderWithTheBalancePart) {
   ASSERT_TRUE(CCustomerBLL::CollectOwedBills(Payment({Sale1(), Record(), Sale2()}, 120, 30), out))
       << out.msg;
   EXPECT_FALSE(out.recCode.empty());
-  EXPECT_DOUBLE_EQ(0, Owes("T_Sale", "SaleID", std::to_string(sale1_)));     // 80 of 150
-  EXPECT_DOUBLE_EQ(0, Owes("T_CSRecords", "CSRecordID", "R-FWJL001"));       // 60
-  EXPECT_DOUBLE_EQ(40, Owes("T_Sale", "SaleID", std::to_string(sale2_)));    // the last 10
+  EXPECT_DOUBLE_EQ(0, Owes("T_Sale", "SaleID", std::to_string(sale1_)));   // 80 of 150
+  EXPECT_DOUBLE_EQ(0, Owes("T_CSRecords", "CSRecordID", "R-FWJL001"));     // 60
+  EXPECT_DOUBLE_EQ(40, Owes("T_Sale", "SaleID", std::to_string(sale2_)));  // the last 10
   EXPECT_DOUBLE_EQ(390 - 150, Cust("CurAmount"));
   EXPECT_DOUBLE_EQ(70, Cust("BalanceAmount"));
   EXPECT_EQ("2024-03-05收款120.00，扣余额30.00",
@@ -52,7 +52,8 @@ TEST_F(ReceivableActions, PaymentIsAppliedInListOrderWithTheBalancePart) {
   auto in = Payment({Sale2()}, 10);
   in.remark = "现金付清一部分";
   ASSERT_TRUE(CCustomerBLL::CollectOwedBills(in, out));
-  EXPECT_EQ("现金付清一部分", Str("select Remark from T_ReceiptsMain where RecCode=?", {out.recCode}));
+  EXPECT_EQ("现金付清一部分",
+            Str("select Remark from T_ReceiptsMain where RecCode=?", {out.recCode}));
 }
 
 TEST_F(ReceivableActions, ExcessOverSeveralDocumentsBecomesADeposit) {
@@ -134,9 +135,8 @@ TEST_F(ReceivableActions, DepositIsCheckedBookedAndNamed) {
   const std::string before = DumpDatabase(*db_);
   for (auto& c : refusals) {
     R out;
-    EXPECT_FALSE(CCustomerBLL::BookDeposit({.custName = c.cust, .amount = c.amount,
-                                            .gift = c.gift, .date = "2024-03-05"},
-                                           out));
+    EXPECT_FALSE(CCustomerBLL::BookDeposit(
+        {.custName = c.cust, .amount = c.amount, .gift = c.gift, .date = "2024-03-05"}, out));
     EXPECT_EQ(c.msg, out.msg);
     EXPECT_EQ(c.field, out.field) << c.msg;
   }
@@ -206,8 +206,8 @@ TEST_F(ReceivableActions, FaultAnywhereInOpeningOrClearingLeavesNothing) {
 
 TEST_F(ReceivableActions, ReceiptDeletionKeepsBillReceiptsAndUsedDeposits) {
   ASSERT_TRUE(Deposit("张三", 100));
-  const int64_t depositLine = CUtil::ToInt(
-      Str("select min(ID) from T_Receipts where BillType=17 and CompanyCode='C1'"));
+  const int64_t depositLine =
+      CUtil::ToInt(Str("select min(ID) from T_Receipts where BillType=17 and CompanyCode='C1'"));
   ASSERT_TRUE(Receive(Items({Item("FK-XSD002", 50)}), 50));
   const int64_t receiptLine = CUtil::ToInt(
       Str("select min(a.ID) from T_Receipts a inner join T_ReceiptsMain b on a.MainBillID=b.ID "
