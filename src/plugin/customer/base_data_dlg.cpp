@@ -5,12 +5,10 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <exception>
 #include <functional>
 
 #include "customer/base_data.h"
-#include "data/db_read.h"
-#include "vekcommon/super_log.h"
+#include "customer/customer_entries.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/qt_text.h"
@@ -24,19 +22,6 @@ using CustWnd::Row;
 namespace {
 
 const int kTypes[] = {6, 7, 8, 9, 10, 11};
-
-// Runs one write in its own transaction; false (rolled back) when it fails or throws.
-bool InTransaction(const char* what, const std::function<bool()>& write) {
-  try {
-    DbTransaction tx(Db());
-    if (!write()) return false;
-    tx.Commit();
-    return true;
-  } catch (const std::exception& e) {
-    CSuperLog::WriteLog(std::string(what) + ":Error +" + e.what(), 1, true);
-    return false;
-  }
-}
 
 QPushButton* AddButton(QWidget* owner, QHBoxLayout* row, const char* caption,
                        std::function<void()> click) {
@@ -155,9 +140,9 @@ bool CBaseDataDlg::Save() {
   item["SearchCode"] = code;
   item["BaseType"] = std::to_string(type_);
   item["BaseTypeName"] = TypeName(type_);
-  const bool ok =
-      InTransaction("CBaseDataDlg::Save", [&] { return CCustomerBLL::UpdateBase(item); });
-  CustWnd::Tip(ok ? "保存成功！" : "保存失败！", list_);
+  std::string msg;
+  const bool ok = CCustomerBLL::SaveBaseEntry(item, msg);
+  CustWnd::Tip(ok ? "保存成功！" : msg, list_);
   if (ok) {
     Reload();
     NewEntry();
@@ -172,9 +157,9 @@ bool CBaseDataDlg::DeleteSelected() {
     return false;
   }
   if (!CustWnd::Ask("确认要删除？", this)) return false;
-  const std::string id = Get(rows_[row], "ID");
-  if (!InTransaction("CBaseDataDlg::Delete", [&] { return CCustomerBLL::DeleteBase(id); })) {
-    CustWnd::Tip("删除失败！", list_);
+  std::string msg;
+  if (!CCustomerBLL::DeleteBaseEntry(Get(rows_[row], "ID"), msg)) {
+    CustWnd::Tip(msg, list_);
     return false;
   }
   Reload();
@@ -255,10 +240,8 @@ bool CNamedBaseDlg::Save() {
   }
   const std::string code = CUtil::Trim(code_->GetWindowTextW());
   std::string msg;
-  const bool ok =
-      InTransaction("CNamedBaseDlg::Save", [&] { return SaveEntry(id_, name, code, msg); });
-  if (!ok) {
-    CustWnd::Tip(msg.empty() ? "保存失败！" : msg, name_);
+  if (!SaveEntry(id_, name, code, msg)) {
+    CustWnd::Tip(msg, name_);
     return false;
   }
   CustWnd::Tip("保存成功！", list_);
@@ -274,9 +257,9 @@ bool CNamedBaseDlg::DeleteSelected() {
     return false;
   }
   if (!CustWnd::Ask("确认要删除？", this)) return false;
-  const std::string name = Get(rows_[row], "BaseName");
-  if (!InTransaction("CNamedBaseDlg::Delete", [&] { return DeleteEntry(name); })) {
-    CustWnd::Tip("删除失败！", list_);
+  std::string msg;
+  if (!DeleteEntry(Get(rows_[row], "BaseName"), msg)) {
+    CustWnd::Tip(msg, list_);
     return false;
   }
   Reload();
@@ -294,10 +277,12 @@ std::vector<Row> CSizeDlg::Load() { return CustWnd::Rows(CCustomerBLL::GetSizeLi
 
 bool CSizeDlg::SaveEntry(const std::string& id, const std::string& name, const std::string& code,
                          std::string& msg) {
-  return CCustomerBLL::SaveSize(id, name, code.empty() ? CUtil::GetFirstLetter(name) : code, msg);
+  return CCustomerBLL::SaveSizeEntry(id, name, code, msg);
 }
 
-bool CSizeDlg::DeleteEntry(const std::string& name) { return CCustomerBLL::DeleteSize(name); }
+bool CSizeDlg::DeleteEntry(const std::string& name, std::string& msg) {
+  return CCustomerBLL::DeleteSizeEntry(name, msg);
+}
 
 CCommTypeDlg::CCommTypeDlg(QWidget* owner)
     : CNamedBaseDlg(owner, "沟通类型设置", false, "新增类型", "CCommTypeDlg") {
@@ -309,9 +294,9 @@ std::vector<Row> CCommTypeDlg::Load() { return CustWnd::Rows(CCustomerBLL::GetCo
 
 bool CCommTypeDlg::SaveEntry(const std::string& id, const std::string& name, const std::string&,
                              std::string& msg) {
-  return CCustomerBLL::SaveCommType(id, name, msg);
+  return CCustomerBLL::SaveCommTypeEntry(id, name, msg);
 }
 
-bool CCommTypeDlg::DeleteEntry(const std::string& name) {
-  return CCustomerBLL::DeleteCommType(name);
+bool CCommTypeDlg::DeleteEntry(const std::string& name, std::string& msg) {
+  return CCustomerBLL::DeleteCommTypeEntry(name, msg);
 }

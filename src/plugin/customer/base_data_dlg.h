@@ -72,9 +72,10 @@ class CNamedBaseDlg : public QDialog {
   CNamedBaseDlg(QWidget* owner, const std::string& title, bool withCode, const char* newCaption,
                 const char* dialogName);
   virtual std::vector<CustWnd::Row> Load() = 0;
+  // One business call each (it owns its transaction); msg is the text to show on failure.
   virtual bool SaveEntry(const std::string& id, const std::string& name, const std::string& code,
                          std::string& msg) = 0;
-  virtual bool DeleteEntry(const std::string& name) = 0;
+  virtual bool DeleteEntry(const std::string& name, std::string& msg) = 0;
 
  private:
   const char* newCaption_;
@@ -95,7 +96,7 @@ class CSizeDlg : public CNamedBaseDlg {
   std::vector<CustWnd::Row> Load() override;
   bool SaveEntry(const std::string& id, const std::string& name, const std::string& code,
                  std::string& msg) override;
-  bool DeleteEntry(const std::string& name) override;
+  bool DeleteEntry(const std::string& name, std::string& msg) override;
 };
 
 class CCommTypeDlg : public CNamedBaseDlg {
@@ -106,5 +107,5 @@ class CCommTypeDlg : public CNamedBaseDlg {
   std::vector<CustWnd::Row> Load() override;
   bool SaveEntry(const std::string& id, const std::string& name, const std::string& code,
                  std::string& msg) override;
-  bool DeleteEntry(const std::string& name) override;
+  bool DeleteEntry(const std::string& name, std::string& msg) override;
 };

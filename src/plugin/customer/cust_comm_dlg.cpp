@@ -4,15 +4,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <exception>
 #include <functional>
 
 #include "customer/base_data.h"
 #include "customer/base_data_dlg.h"
 #include "customer/communication.h"
 #include "customer/contacts.h"
+#include "customer/customer_entries.h"
 #include "vekcommon/sel_data.h"
-#include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/qt_text.h"
@@ -122,16 +121,8 @@ bool CCustCommEditDlg::Book() {
       status_->GetSelValByIndex(0).empty() ? "0" : status_->GetSelValByIndex(0);
   f[CCustomerBLL::kCommBillCode] = billCode_;
   std::string msg;
-  try {
-    DbTransaction tx(*CDBAdapter::GetInstance());
-    if (!CCustomerBLL::SaveCommunicate(f, msg, &savedKey_)) {
-      CustWnd::Say(msg.empty() ? "保存客户沟通记录失败！" : msg, this, VEK_ICON_ERROR);
-      return false;
-    }
-    tx.Commit();
-  } catch (const std::exception& e) {
-    CSuperLog::WriteLog(std::string("CCustCommEditDlg::Book:Error +") + e.what(), 1, true);
-    CustWnd::Say("保存客户沟通记录失败！", this, VEK_ICON_ERROR);
+  if (!CCustomerBLL::SaveCommEntry(f, msg, &savedKey_)) {
+    CustWnd::Say(msg, this, VEK_ICON_ERROR);
     return false;
   }
   saved_ = true;
@@ -177,16 +168,9 @@ void ShowCommRows(CVekListCtrl* list, const std::vector<Row>& rows) {
 }
 
 bool SetCommStatus(const Row& entry, int status, QWidget* at) {
-  try {
-    DbTransaction tx(*CDBAdapter::GetInstance());
-    if (CCustomerBLL::SetCommunicateStatus(status, Get(entry, "FileKey"))) {
-      tx.Commit();
-      return true;
-    }
-  } catch (const std::exception& e) {
-    CSuperLog::WriteLog(std::string("SetCommStatus:Error +") + e.what(), 1, true);
-  }
-  CustWnd::Tip("保存客户沟通记录失败！", at);
+  std::string msg;
+  if (CCustomerBLL::SetCommEntryStatus(status, Get(entry, "FileKey"), msg)) return true;
+  CustWnd::Tip(msg, at);
   return false;
 }
 

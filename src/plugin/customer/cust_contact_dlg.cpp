@@ -3,11 +3,10 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <exception>
 #include <functional>
 
 #include "customer/contacts.h"
-#include "vekcommon/super_log.h"
+#include "customer/customer_entries.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/vek_edits.h"
@@ -112,16 +111,8 @@ bool CCustContactPage::Save() {
   fields[CCustomerBLL::kContactQQ] = CUtil::Trim(qq_->GetWindowTextW());
   fields[CCustomerBLL::kContactSendMsg] = std::to_string(sendMsg_->GetCheck() ? 1 : 0);
   std::string msg;
-  try {
-    DbTransaction tx(*CDBAdapter::GetInstance());
-    if (!CCustomerBLL::SaveContact(fields, msg)) {
-      CustWnd::Say(msg, this, VEK_ICON_ERROR);
-      return false;
-    }
-    tx.Commit();
-  } catch (const std::exception& e) {
-    CSuperLog::WriteLog(std::string("CCustContactPage::Save:Error +") + e.what(), 1, true);
-    CustWnd::Say(std::string("保存客户联系人失败！错误信息") + e.what(), this, VEK_ICON_ERROR);
+  if (!CCustomerBLL::SaveContactEntry(fields, msg)) {
+    CustWnd::Say(msg, this, VEK_ICON_ERROR);
     return false;
   }
   CustWnd::Tip("保存成功！", list_);
@@ -136,18 +127,9 @@ bool CCustContactPage::DeleteSelected() {
     return false;
   }
   if (!CustWnd::Ask("确认删除该联系人？", this)) return false;
-  bool ok = false;
-  try {
-    DbTransaction tx(*CDBAdapter::GetInstance());
-    if (CCustomerBLL::DeleteContact(CustName(), Get(rows_[row], "ContactName"))) {
-      tx.Commit();
-      ok = true;
-    }
-  } catch (const std::exception& e) {
-    CSuperLog::WriteLog(std::string("CCustContactPage::Delete:Error +") + e.what(), 1, true);
-  }
-  if (!ok) {
-    CustWnd::Say("删除联系人失败！", this, VEK_ICON_ERROR);
+  std::string msg;
+  if (!CCustomerBLL::DeleteContactEntry(CustName(), Get(rows_[row], "ContactName"), msg)) {
+    CustWnd::Say(msg, this, VEK_ICON_ERROR);
     return false;
   }
   Reload();

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 
 #include "customer/base_data.h"
@@ -19,13 +18,10 @@
 #include "customer/cust_tabs_dlg.h"
 #include "customer/cust_vip_score_dlg.h"
 #include "customer/customer_records.h"
+#include "customer/customer_service.h"
 #include "data/db_read.h"
 #include "frame/cust_base_dlg.h"
 #include "frame/func_table.h"
-#include "member/card_ledger.h"
-#include "member/vip_card_issue.h"
-#include "sync/change_files.h"
-#include "sync/mob_files.h"
 #include "vekcommon/sel_data.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
@@ -72,6 +68,21 @@ bool CCustEditDlg::OnInitDialog() {
   tabs_ = new CVekSSTab(this);
   auto* main = new QWidget(tabs_);
   auto* mainLayout = new QHBoxLayout(main);
+  mainLayout->addLayout(BuildFields(main), 1);
+  mainLayout->addLayout(BuildPhotoBox(main));
+  BuildTabs(main);
+  layout->addWidget(tabs_, 1);
+  resize(960, 600);
+
+  NewCustomer();
+  if (!pendingLoad_.empty()) {
+    LoadCustomer(pendingLoad_);
+    if (!pendingTab_.empty()) tabs_->SetCurPageByCaption(pendingTab_);
+  }
+  return true;
+}
+
+QVBoxLayout* CCustEditDlg::BuildFields(QWidget* main) {
   auto* grid = new QGridLayout;
   int cell = 0;
   auto place = [&](const char* label, QWidget* control) {
@@ -89,22 +100,13 @@ bool CCustEditDlg::OnInitDialog() {
     levels.push_back(Get(r, "LevelName"));
   category_->SetListData(levels);
   place("客户类别", category_);
-  card_ = new CVekEdit(main);
-  place("卡号", card_);
-  tel_ = new CVekEdit(main);
-  place("联系电话", tel_);
-  mobile_ = new CVekEdit(main);
-  place("手机", mobile_);
-  fax_ = new CVekEdit(main);
-  place("传真号码", fax_);
-  qq_ = new CVekEdit(main);
-  place("QQ号码", qq_);
-  postCode_ = new CVekEdit(main);
-  place("邮政编码", postCode_);
-  addr_ = new CVekEdit(main);
-  place("联系地址", addr_);
-  personNo_ = new CVekEdit(main);
-  place("身份证号", personNo_);
+  const std::pair<const char*, CVekEdit**> edits[] = {
+      {"卡号", &card_}, {"联系电话", &tel_},      {"手机", &mobile_},   {"传真号码", &fax_},
+      {"QQ号码", &qq_}, {"邮政编码", &postCode_}, {"联系地址", &addr_}, {"身份证号", &personNo_}};
+  for (const auto& [label, edit] : edits) {
+    *edit = new CVekEdit(main);
+    place(label, *edit);
+  }
   sex_ = new CVekSelectWnd(main);
   sex_->SetListData({"0|男", "1|女"});
   place("性别", sex_);
@@ -124,7 +126,10 @@ bool CCustEditDlg::OnInitDialog() {
   auto* form = new QVBoxLayout;
   form->addLayout(grid);
   form->addStretch(1);
-  mainLayout->addLayout(form, 1);
+  return form;
+}
+
+QVBoxLayout* CCustEditDlg::BuildPhotoBox(QWidget* main) {
   auto* photoBox = new QVBoxLayout;
   photo_ = new CVekStatic(main);
   photo_->setFixedSize(160, 200);
@@ -142,8 +147,10 @@ bool CCustEditDlg::OnInitDialog() {
   });
   photoBox->addWidget(view);
   photoBox->addStretch(1);
-  mainLayout->addLayout(photoBox);
+  return photoBox;
+}
 
+void CCustEditDlg::BuildTabs(QWidget* main) {
   contacts_ = new CCustContactPage(tabs_);
   comm_ = new CCustCommPage(tabs_);
   price_ = new CCustPricePage(tabs_);
@@ -164,15 +171,6 @@ bool CCustEditDlg::OnInitDialog() {
     tabs_->AddPage(kTabGlasses, "配镜记录", glasses_);
   }
   tabs_->onCommand = [this](int id) { ShowTab(id); };
-  layout->addWidget(tabs_, 1);
-  resize(960, 600);
-
-  NewCustomer();
-  if (!pendingLoad_.empty()) {
-    LoadCustomer(pendingLoad_);
-    if (!pendingTab_.empty()) tabs_->SetCurPageByCaption(pendingTab_);
-  }
-  return true;
 }
 
 int CCustEditDlg::OnCommand(int nCmd, const VekCmdArg& p2, const VekCmdArg& p3, const VekCmdArg& p4,
@@ -312,30 +310,30 @@ bool CCustEditDlg::StorePhoto() {
   return true;
 }
 
-bool CCustEditDlg::IssueMemberCard(const std::string& code, std::string& cardID) {
-  const std::string cardNo = CUtil::Trim(card_->GetWindowTextW());
-  if (cardNo.empty()) return true;
-  const std::string owner =
-      Db().ExecForScalarStr("select CustCode from T_VipCard where CardNo=? limit 1", {cardNo});
-  if (owner == code) return true;  // issued before
-  if (!owner.empty()) {
-    CustWnd::Say("该卡号已使用，不能重复开卡！", this, VEK_ICON_WARNING);
-    return false;
-  }
-  Json::Value extra(Json::objectValue);
-  extra["CardName"] = category_->GetWindowTextW();
-  if (!CVekDataCommon::SaveVipCard(cardNo, cardID, code, category_->GetWindowTextW(),
-                                   CVekDataCommon::kStoredValueCard, tel_->GetWindowTextW(), "",
-                                   Json::Value(Json::objectValue),
-                                   CUtil::GetMemoryValue("_CURUSERNAME")) ||
-      // The issue is the card's first operation; it moves no money.
-      !CVekDataCommon::SaveVipCardOpt(CUtil::GetMiliSecondTime(), code, cardID,
-                                      CVekDataCommon::kVipOptIssue, CUtil::GetCurDateTimeString(1),
-                                      0, 1, 0, 1, extra, true)) {
-    CustWnd::Say("会员开卡失败！", this, VEK_ICON_ERROR);
-    return false;
-  }
-  return true;
+CCustomerBLL::CustomerRecord CCustEditDlg::GatherRecord(const std::string& name,
+                                                        const std::string& code) const {
+  CCustomerBLL::CustomerRecord r;
+  r.code = code;
+  r.name = name;
+  r.addr = CUtil::Trim(addr_->GetWindowTextW());
+  r.tel = CUtil::Trim(tel_->GetWindowTextW());
+  r.tel.erase(std::remove(r.tel.begin(), r.tel.end(), '-'), r.tel.end());
+  r.fax = CUtil::Trim(fax_->GetWindowTextW());
+  r.postCode = CUtil::Trim(postCode_->GetWindowTextW());
+  r.vipCard = CUtil::Trim(card_->GetWindowTextW());
+  r.typeName = category_->GetWindowTextW();
+  r.initAmount = initAmount_->GetDouble();
+  r.remark = CUtil::Trim(remark_->GetWindowTextW());
+  r.discount = 100;
+  r.photoFlag = 1;
+  r.hasPhoto = !newPhoto_.empty() || !photoName_.empty();
+  r.personNo = CUtil::Trim(personNo_->GetWindowTextW());
+  r.sex = static_cast<int>(CUtil::ToInt(sex_->GetSelValByIndex(0)));
+  r.birthday = birthday_->GetTimeText();
+  r.qq = CUtil::Trim(qq_->GetWindowTextW());
+  r.mobile = CUtil::Trim(mobile_->GetWindowTextW());
+  r.userID = CUtil::ToInt(salesperson_->GetSelValByIndex(0));
+  return r;
 }
 
 bool CCustEditDlg::Save() {
@@ -353,14 +351,6 @@ bool CCustEditDlg::Save() {
       code.clear();  // a new customer; the loaded one stays as it is
   }
   if (!code.empty() && !CustWnd::CheckRight("010204", toolbar_)) return false;
-
-  std::string tel = CUtil::Trim(tel_->GetWindowTextW());
-  tel.erase(std::remove(tel.begin(), tel.end(), '-'), tel.end());
-  const std::string mobile = CUtil::Trim(mobile_->GetWindowTextW());
-  if (CCustomerBLL::CountCustByPhone(tel, mobile, code) > 0) {
-    CustWnd::Tip("客户电话或手机已存在！", tel_);
-    return false;
-  }
   std::string proposed = name, question;
   if (CCustomerBLL::MakeUniqueCustName(code, proposed, question) == -1) {
     if (!CustWnd::Ask(question, this)) {
@@ -371,49 +361,16 @@ bool CCustEditDlg::Save() {
     name_->SetWindowTextW(name);
   }
 
-  std::vector<std::string> f(CCustomerBLL::kCustFieldCount);
-  f[CCustomerBLL::kCustName] = name;
-  f[CCustomerBLL::kCustAddr] = CUtil::Trim(addr_->GetWindowTextW());
-  f[CCustomerBLL::kCustTel] = tel;
-  f[CCustomerBLL::kCustFax] = CUtil::Trim(fax_->GetWindowTextW());
-  f[CCustomerBLL::kCustPostCode] = CUtil::Trim(postCode_->GetWindowTextW());
-  f[CCustomerBLL::kCustVipCard] = CUtil::Trim(card_->GetWindowTextW());
-  f[CCustomerBLL::kCustTypeName] = category_->GetWindowTextW();
-  const std::string init = CUtil::Trim(initAmount_->GetWindowTextW());
-  f[CCustomerBLL::kCustInitAmount] = init.empty() ? "0.0" : init;
-  f[CCustomerBLL::kCustRemark] = CUtil::Trim(remark_->GetWindowTextW());
-  f[CCustomerBLL::kCustDiscount] = "100.0";
-  f[CCustomerBLL::kCustPhotoFlag] = "1";
-  f[CCustomerBLL::kCustPhotoName] = (!newPhoto_.empty() || !photoName_.empty()) ? "1" : "";
-  f[CCustomerBLL::kCustPersonNo] = CUtil::Trim(personNo_->GetWindowTextW());
-  f[CCustomerBLL::kCustSex] = sex_->GetSelValByIndex(0).empty() ? "0" : sex_->GetSelValByIndex(0);
-  f[CCustomerBLL::kCustBirthDay] = birthday_->GetTimeText();
-  f[CCustomerBLL::kCustQQ] = CUtil::Trim(qq_->GetWindowTextW());
-  f[CCustomerBLL::kCustMobile] = mobile;
-  f[CCustomerBLL::kCustUserID] =
-      salesperson_->GetSelValByIndex(0).empty() ? "0" : salesperson_->GetSelValByIndex(0);
-  f.back() = code;
-
-  std::string savedCode, msg, cardID;
-  try {
-    DbTransaction tx(Db());
-    if (CCustomerBLL::SaveCustomer(savedCode, msg, f) != 1) {
-      CustWnd::Say(msg, this, VEK_ICON_WARNING);
-      return false;
+  CCustomerBLL::CustomerSaveResult saved;
+  if (!CCustomerBLL::SaveCustomerWithCard(GatherRecord(name, code), saved)) {
+    if (saved.field == CCustomerBLL::CustomerSaveResult::kPhone) {
+      CustWnd::Tip(saved.msg, tel_);
+    } else {
+      CustWnd::Say(saved.msg, this, VEK_ICON_WARNING);
     }
-    if (CUtil::GetVekClientINIVal("SYSCONFIG", "CUSTSAVEVIP", "0") == "1" &&
-        !IssueMemberCard(savedCode, cardID))
-      return false;
-    tx.Commit();
-  } catch (const std::exception& e) {
-    CSuperLog::WriteLog(std::string("CCustEditDlg::Save:Error +") + e.what(), 1, true);
-    CustWnd::Say(std::string("保存客户失败！错误信息") + e.what(), this, VEK_ICON_ERROR);
     return false;
   }
-
-  // The customer's code as stored under its (possibly proposed) name.
-  const std::string stored = CCustomerBLL::GetCustCode(name);
-  code_ = stored.empty() ? savedCode : stored;
+  code_ = saved.custCode;
   loadedName_ = name;
   if (!newPhoto_.empty()) {
     if (StorePhoto()) {
@@ -422,11 +379,6 @@ bool CCustEditDlg::Save() {
       CustWnd::Tip("照片保存失败！", photo_);
     }
   }
-  if (CUtil::GetMemoryValue("_CLIENT_UPDATE") != "1") {
-    CVekDataCommon::MakeCustFile(code_);
-    if (!cardID.empty()) CVekDataCommon::MakeVipCardFile(cardID);
-  }
-  if (CUtil::GetMemoryValue("_ISCLIENT") != "1") CVekDataCommon::MakeMobCustFile(code_);
   CustWnd::Tip("客户资料保存成功", toolbar_);
   CVekGetSelData::ClearCustList();
   initAmount_->setEnabled(false);

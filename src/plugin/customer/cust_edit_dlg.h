@@ -5,10 +5,10 @@
 // and, in the "OKT" edition, the optical history.
 //
 // Saving checks the name, asks whether a changed name makes a new customer or renames the
-// loaded one, needs right 010204 for an existing customer, refuses a telephone or mobile
-// another customer has, proposes a free name for a taken one, and saves in one
-// transaction (with the member card issue when SYSCONFIG CUSTSAVEVIP is "1"); the photo,
-// the change files and the success tip follow the commit. Tabs other than the main data
+// loaded one, needs right 010204 for an existing customer, proposes a free name for a taken
+// one, and saves with one call (SaveCustomerWithCard: the telephone check, the member card
+// issue when SYSCONFIG CUSTSAVEVIP is "1", the change files); the photo and the success tip
+// follow. Tabs other than the main data
 // need a saved customer. Host command 101: "Modify" with a customer code or name loads
 // it; "SetSSTab" with a customer and a tab caption also shows that tab.
 //
@@ -18,8 +18,10 @@
 
 #include <string>
 
+#include "customer/customer_records.h"
 #include "frame/plugin_dlg.h"
 
+class QVBoxLayout;
 class CVekBtn;
 class CVekDateTime;
 class CVekEdit;
@@ -109,11 +111,16 @@ class CCustEditDlg : public CPluginDlg {
   virtual void OnExtraCommand(int) {}
 
  private:
+  // Parts of the window OnInitDialog builds.
+  QVBoxLayout* BuildFields(QWidget* main);
+  QVBoxLayout* BuildPhotoBox(QWidget* main);
+  void BuildTabs(QWidget* main);
   void OnToolCommand(int id);
   void ShowPhoto();
   bool StorePhoto();
   void GiveTabsCustomer();
-  bool IssueMemberCard(const std::string& code, std::string& cardID);
+  // The customer of the fields, to be saved under that name and code ("" for a new one).
+  CCustomerBLL::CustomerRecord GatherRecord(const std::string& name, const std::string& code) const;
 
   CVekToolBar* toolbar_ = nullptr;
   CVekSSTab* tabs_ = nullptr;

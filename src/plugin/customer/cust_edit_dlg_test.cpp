@@ -169,6 +169,7 @@ TEST_F(CustEditTest, PhotoIsStoredUnderTheCustomerCodeForUseAndUpload) {
   EXPECT_EQ(Str("select CustPhotoName from T_Customer where CustCode='K1'"), "K1");
 }
 
+// The card issue itself is SaveCustomerWithCard's (customer_service_test).
 TEST_F(CustEditTest, MemberCardIsIssuedWhenTheSettingAsks) {
   SetClientIni("SYSCONFIG", "CUSTSAVEVIP", "1");
   CCustEditDlg* dlg = OpenEditor();
@@ -176,9 +177,6 @@ TEST_F(CustEditTest, MemberCardIsIssuedWhenTheSettingAsks) {
   dlg->CardEdit()->SetWindowTextW("V001");
   ASSERT_TRUE(dlg->Save());
   EXPECT_EQ(Str("select CustCode from T_VipCard where CardNo='V001'"), dlg->CustCode());
-  EXPECT_EQ(Int("select count(*) from T_VipCardOptList where OptType=0 and CardID=(select CardID "
-                "from T_VipCard where CardNo='V001')"),
-            1);
   // Another customer cannot take the card; nothing of that save remains.
   dlg->NewCustomer();
   dlg->NameEdit()->SetWindowTextW("王五");

@@ -3,23 +3,15 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cmath>
-#include <exception>
 #include <functional>
 #include <memory>
 
 #include "customer/customer_records.h"
-#include "data/settings.h"
 #include "frame/func_table.h"
+#include "frame/modal_dialogs.h"
 #include "frame/plugin_dlg.h"
-#include "ledger/receipt_delete.h"
-#include "ledger/receipt_save.h"
-#include "receivables/cust_owe_money_dlg.h"
-#include "receivables/deposit_dlg.h"
-#include "receivables/opening_dlg.h"
-#include "receivables/receive.h"
+#include "receivables/receivable_actions.h"
 #include "receivables/statement.h"
-#include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/vek_edits.h"
@@ -135,7 +127,7 @@ bool CCustFinancePage::ReceiveDebts() {
     dlg->m_nHostValue = owner->m_nHostValue;
   }
   dlg->m_strFuncCode = "FKHCZSQ";
-  if (auto* owe = dynamic_cast<CCustOweMoneyDlg*>(dlg.get())) owe->SetCustomer(CustName());
+  dlg->SetCustomer(CustName());
   dlg->DoModal(this);
   Reload();
   return true;
@@ -143,16 +135,14 @@ bool CCustFinancePage::ReceiveDebts() {
 
 bool CCustFinancePage::ReceiveDeposit() {
   if (!NeedCustomer(statement_) || !CustWnd::CheckRight("010117", statement_)) return false;
-  CCustDepositDlg dlg(this, CustName());
-  const bool booked = dlg.Run();
+  const bool booked = RunRegisteredDialog("CCustDepositDlg", this, CustName());
   if (booked) Reload();
   return booked;
 }
 
 bool CCustFinancePage::EditOpening() {
   if (!NeedCustomer(statement_)) return false;
-  CCustOpeningDlg dlg(this, CustName());
-  const bool saved = dlg.Run();
+  const bool saved = RunRegisteredDialog("CCustOpeningDlg", this, CustName());
   if (saved) Reload();
   return saved;
 }
@@ -165,24 +155,9 @@ bool CCustFinancePage::ClearOpening() {
   if (!CustWnd::Ask("清零初始数据将删除客户初始欠款数据、初始预收款数据！\r\n\r\n确认是否清除？",
                     this))
     return false;
-  std::vector<Row> cust = CustWnd::Rows(CCustomerBLL::GetCustRow(CustName()), 1);
-  if (cust.empty()) return false;
-  const bool owed = std::fabs(CUtil::ToDouble(Get(cust[0], "InitAmount"))) >= 0.005;
-  const bool prepaid = std::fabs(CUtil::ToDouble(Get(cust[0], "InitBalAmount"))) >= 0.005;
   std::string msg;
-  try {
-    DbTransaction tx(*CDBAdapter::GetInstance());
-    if ((owed &&
-         !CCustomerBLL::ModifyOpening(CustName(), CCustomerBLL::OpeningKind::kOwed, 0, msg)) ||
-        (prepaid &&
-         !CCustomerBLL::ModifyOpening(CustName(), CCustomerBLL::OpeningKind::kPrepaid, 0, msg))) {
-      CustWnd::Say(msg.empty() ? "保存失败！" : msg, this, VEK_ICON_ERROR);
-      return false;
-    }
-    tx.Commit();
-  } catch (const std::exception& e) {
-    CSuperLog::WriteLog(std::string("CCustFinancePage::ClearOpening:Error +") + e.what(), 1, true);
-    CustWnd::Say("保存失败！", this, VEK_ICON_ERROR);
+  if (!CCustomerBLL::ClearCustOpening(CustName(), msg)) {
+    CustWnd::Say(msg, this, VEK_ICON_ERROR);
     return false;
   }
   CustWnd::Tip("清零成功！", statement_);
@@ -196,27 +171,10 @@ bool CCustFinancePage::DeleteSelectedDeposit() {
     CustWnd::Tip("请先选择一条预收款记录！", deposits_);
     return false;
   }
-  const Row r = depositRows_[row];
   if (!CustWnd::Ask("您是否确认要删除预收款记录？", this)) return false;
-  const int64_t lineId = CUtil::ToInt(Get(r, "ID"));
-  if (CCustomerBLL::CountReceiptUses(lineId, CCustomerBLL::kRecLineDeposit) != 0) {
-    CustWnd::Say("预收款已经使用,请删除使用记录再删除预收款！", this, VEK_ICON_WARNING);
-    return false;
-  }
-  try {
-    CDBAdapter& db = *CDBAdapter::GetInstance();
-    DbTransaction tx(db);
-    if (!CCustomerBLL::DeleteReceipt(lineId)) {
-      CustWnd::Say("删除失败！", this, VEK_ICON_ERROR);
-      return false;
-    }
-    CVekDataCommon::AddLog(
-        db, "客户列表", "客户", "删除预收款",
-        "收支单号" + Get(r, "RecCode") + " 金额" + CustWnd::Money2(Get(r, "RecAmount")), "", 0);
-    tx.Commit();
-  } catch (const std::exception& e) {
-    CSuperLog::WriteLog(std::string("CCustFinancePage::DeleteDeposit:Error +") + e.what(), 1, true);
-    CustWnd::Say("删除失败！", this, VEK_ICON_ERROR);
+  std::string msg;
+  if (!CCustomerBLL::DeleteUserReceipt(CUtil::ToInt(Get(depositRows_[row], "ID")), msg)) {
+    CustWnd::Say(msg, this, VEK_ICON_WARNING);
     return false;
   }
   Reload();

@@ -1,7 +1,5 @@
 #include "customer/cust_list_dlg.h"
 
-#include <xlsxwriter.h>
-
 #include <QCursor>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -9,26 +7,19 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <exception>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "customer/base_data.h"
 #include "customer/base_data_dlg.h"
 #include "customer/communication.h"
 #include "customer/cust_set_parent_dlg.h"
 #include "customer/cust_vip_set_dlg.h"
+#include "customer/customer_files.h"
 #include "customer/customer_records.h"
+#include "customer/customer_service.h"
 #include "data/db_read.h"
-#include "data/settings.h"
-#include "data/table_field.h"
 #include "frame/func_table.h"
-#include "receivables/cust_owe_money_dlg.h"
-#include "sync/change_files.h"
-#include "sync/mob_files.h"
 #include "vekcommon/sel_data.h"
-#include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/menu_mgr.h"
 #include "vekcontrol/qt_text.h"
@@ -109,243 +100,7 @@ std::string PickFile(QWidget* owner, bool save, const std::string& name, const c
   return files.isEmpty() ? std::string() : FromQ(files.front());
 }
 
-// ---- CSV ----
-
-std::vector<std::string> SplitCsvLine(const std::string& line) {
-  std::vector<std::string> cells;
-  std::string cell;
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        cell += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        cell += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      cells.push_back(CUtil::Trim(cell));
-      cell.clear();
-    } else {
-      cell += c;
-    }
-  }
-  cells.push_back(CUtil::Trim(cell));
-  return cells;
-}
-
-// Lines of a CSV text; a quoted cell may hold line breaks. Each with its first line number.
-std::vector<std::pair<int, std::string>> CsvRecords(const std::string& text) {
-  std::vector<std::pair<int, std::string>> out;
-  std::string rec;
-  bool quoted = false;
-  int line = 1, start = 1;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') quoted = !quoted;
-    if (c == '\n' && !quoted) {
-      if (!rec.empty() && rec.back() == '\r') rec.pop_back();
-      out.emplace_back(start, rec);
-      rec.clear();
-      start = ++line;
-      continue;
-    }
-    if (c == '\n') ++line;
-    rec += c;
-  }
-  if (!rec.empty()) {
-    if (rec.back() == '\r') rec.pop_back();
-    out.emplace_back(start, rec);
-  }
-  return out;
-}
-
 }  // namespace
-
-// ---- Export and import ----
-
-const std::vector<CustExportColumn>& CustExportColumns() {
-  static const std::vector<CustExportColumn> columns = {
-      {"CustName", "客户名称", -1},
-      {"VipTypeName", "客户类别", -1},
-      {"VipCard", "卡号", -1},
-      {"CustName", "联系人", -1},
-      {"Tel", "联系电话", -1},
-      {"Email", "手机", -1},
-      {"Fax", "传真号码", -1},
-      {"QQ", "QQ号码", -1},
-      {"Addr", "联系地址", -1},
-      {"PostCode", "邮政编码", -1},
-      {"Remark", "备注", -1},
-      {"InitAmount", "初始欠款", 8},
-      {"InitScore", "初始积分", 8},
-      {"TotalCurAmount", "当前欠款", 8},
-      {"TotalBalanceAmount", "预收款", 8},
-      {"CurScore", "当前积分", 8},
-      {"UserName", "业务员", -1},
-  };
-  return columns;
-}
-
-bool ExportCustomersXlsx(const std::string& path, const std::vector<Row>& rows,
-                         const std::function<void(int)>& progress) {
-  lxw_workbook* book = workbook_new(path.c_str());
-  if (!book) return false;
-  lxw_worksheet* sheet = workbook_add_worksheet(book, "客户资料");
-  lxw_format* title = workbook_add_format(book);
-  format_set_bold(title);
-  lxw_format* amount = workbook_add_format(book);
-  format_set_num_format(amount, "0.00");
-  const auto& columns = CustExportColumns();
-  for (size_t c = 0; c < columns.size(); ++c) {
-    worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), columns[c].title, title);
-    worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                         columns[c].format == 8 ? 12 : 16, nullptr);
-  }
-  for (size_t r = 0; r < rows.size(); ++r) {
-    const lxw_row_t at = static_cast<lxw_row_t>(r + 1);
-    for (size_t c = 0; c < columns.size(); ++c) {
-      const std::string value = Get(rows[r], columns[c].field);
-      if (columns[c].format == 8) {
-        worksheet_write_number(sheet, at, static_cast<lxw_col_t>(c),
-                               CUtil::RoundAs(CUtil::ToDouble(value), 2), amount);
-      } else if (!value.empty()) {
-        worksheet_write_string(sheet, at, static_cast<lxw_col_t>(c), value.c_str(), nullptr);
-      }
-    }
-    if (progress) progress(static_cast<int>(r + 1));
-  }
-  return workbook_close(book) == LXW_NO_ERROR;
-}
-
-bool ImportCustomersCsv(const std::string& path, CustImportResult& result, std::string& msg,
-                        const std::function<void(int, int)>& progress) {
-  result = CustImportResult();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    msg = "无法读取文件！";
-    return false;
-  }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  std::string text = buffer.str();
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  auto records = CsvRecords(text);
-  const auto& columns = CustExportColumns();
-  enum {
-    kName = 0,
-    kType,
-    kCard,
-    kContact,
-    kTel,
-    kMobile,
-    kFax,
-    kQQ,
-    kAddr,
-    kPost,
-    kRemark,
-    kInit,
-    kInitScore,
-    kOwed,
-    kPrepaid,
-    kScore,
-    kSales
-  };
-  if (!records.empty()) {
-    const auto first = SplitCsvLine(records.front().second);
-    if (!first.empty() && first[0] == columns[0].title) records.erase(records.begin());
-  }
-
-  const std::string defaultLevel = CCustomerBLL::GetDefaultLevelName();
-  std::vector<Row> levels = CustWnd::Rows(CCustomerBLL::GetCustLevels());
-  std::vector<Row> users = CustWnd::Rows(CCustomerBLL::GetSalespersons());
-  try {
-    DbTransaction tx(Db());
-    int done = 0;
-    for (const auto& [line, record] : records) {
-      if (progress) progress(++done, static_cast<int>(records.size()));
-      if (CUtil::Trim(record).empty()) continue;
-      std::vector<std::string> cells = SplitCsvLine(record);
-      cells.resize(std::max(cells.size(), columns.size()));
-      auto refuse = [&, l = line](const std::string& why) { result.refused.emplace_back(l, why); };
-      const std::string name = cells[kName];
-      if (name.empty()) {
-        refuse("客户名称为空");
-        continue;
-      }
-      std::string level = cells[kType].empty() ? defaultLevel : cells[kType];
-      if (std::none_of(levels.begin(), levels.end(),
-                       [&](const Row& r) { return Get(r, "LevelName") == level; })) {
-        refuse("客户类别[" + level + "]不存在");
-        continue;
-      }
-      std::string userId = "0";
-      if (!cells[kSales].empty()) {
-        auto it = std::find_if(users.begin(), users.end(),
-                               [&](const Row& r) { return Get(r, "UserName") == cells[kSales]; });
-        if (it == users.end()) {
-          refuse("业务员[" + cells[kSales] + "]不存在");
-          continue;
-        }
-        userId = Get(*it, "ID");
-      }
-      std::string tel = cells[kTel];
-      tel.erase(std::remove(tel.begin(), tel.end(), '-'), tel.end());
-      if (CCustomerBLL::CountCustByPhone(tel, cells[kMobile], "") > 0) {
-        refuse("客户电话或手机已存在！");
-        continue;
-      }
-      std::vector<std::string> f(CCustomerBLL::kCustFieldCount);
-      f[CCustomerBLL::kCustName] = name;
-      f[CCustomerBLL::kCustAddr] = cells[kAddr];
-      f[CCustomerBLL::kCustTel] = tel;
-      f[CCustomerBLL::kCustFax] = cells[kFax];
-      f[CCustomerBLL::kCustPostCode] = cells[kPost];
-      f[CCustomerBLL::kCustVipCard] = cells[kCard];
-      f[CCustomerBLL::kCustTypeName] = level;
-      f[CCustomerBLL::kCustInitAmount] =
-          cells[kInit].empty() ? "0.0" : CUtil::GetFormatString(CUtil::ToDouble(cells[kInit]), 2);
-      f[CCustomerBLL::kCustRemark] = cells[kRemark];
-      f[CCustomerBLL::kCustDiscount] = "100.0";
-      f[CCustomerBLL::kCustPhotoFlag] = "1";
-      f[CCustomerBLL::kCustSex] = "0";
-      f[CCustomerBLL::kCustBirthDay] = "1980-01-01";
-      f[CCustomerBLL::kCustQQ] = cells[kQQ];
-      f[CCustomerBLL::kCustMobile] = cells[kMobile];
-      f[CCustomerBLL::kCustUserID] = userId;
-      f.back() = "";
-      std::string code, why;
-      if (CCustomerBLL::SaveCustomer(code, why, f) != 1) {
-        // A taken name writes nothing and is refused; any other failure ends the import.
-        if (why.find("已存在") == std::string::npos) {
-          msg = why;
-          return false;
-        }
-        refuse(why);
-        continue;
-      }
-      ++result.saved;
-      const bool clientUpdate = CUtil::GetMemoryValue("_CLIENT_UPDATE") == "1";
-      const bool branch = CUtil::GetMemoryValue("_ISCLIENT") == "1";
-      Db().AfterCommit([code, clientUpdate, branch] {
-        if (!clientUpdate) CVekDataCommon::MakeCustFile(code);
-        if (!branch) CVekDataCommon::MakeMobCustFile(code);
-      });
-    }
-    tx.Commit();
-  } catch (const std::exception& e) {
-    CSuperLog::WriteLog(std::string("CCustListDlg::Import:Error +") + e.what(), 1, true);
-    msg = "导入客户失败！";
-    return false;
-  }
-  CVekGetSelData::ClearCustList();
-  return true;
-}
 
 // ---- The window ----
 
@@ -353,6 +108,46 @@ CCustListDlg::CCustListDlg(int) : CPluginDlg(2002, "客户列表") {}
 
 bool CCustListDlg::OnInitDialog() {
   auto* layout = new QVBoxLayout(this);
+  BuildToolBar();
+  layout->addWidget(toolbar_);
+  layout->addLayout(BuildFilters());
+
+  auto* body = new QHBoxLayout;
+  list_ = new CVekListCtrl(this);
+  list_->Create(this, 2100);
+  list_->SetCheckboxStyle(true);
+  int col = 0;
+  for (const ListColumn& c : kListColumns) {
+    const bool amount = col >= kAmountFirst && col <= kAmountLast;
+    list_->InsertColumn(col++, c.caption, amount ? LVCFMT_RIGHT : LVCFMT_LEFT, c.width);
+  }
+  list_->onClick = [this](int row, int) { ShowCard(row); };
+  list_->onDblClick = [this](int row, int) { OpenEditor(row); };
+  body->addWidget(list_, 1);
+  card_ = new CVekStatic(this);
+  card_->setWordWrap(true);
+  card_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  card_->setFixedWidth(220);
+  card_->setStyleSheet("QLabel{background:#f4f8fc;border:1px solid #c9d6e6;padding:8px;}");
+  body->addWidget(card_);
+  layout->addLayout(body, 1);
+
+  auto* foot = new QHBoxLayout;
+  summary_ = new CVekStatic(this);
+  foot->addWidget(summary_, 1);
+  progress_ = new QProgressBar(this);
+  progress_->setVisible(false);
+  progress_->setMaximumWidth(240);
+  foot->addWidget(progress_);
+  layout->addLayout(foot);
+
+  resize(1000, 620);
+  ClearFilters();
+  LoadList();
+  return true;
+}
+
+void CCustListDlg::BuildToolBar() {
   toolbar_ = new CVekToolBar(this);
   toolbar_->AddItem(kCmdNew, "新客户", "", "新增客户");
   toolbar_->AddItem(kCmdSearch, "查询", "", "查询");
@@ -373,8 +168,9 @@ bool CCustListDlg::OnInitDialog() {
   toolbar_->AddItem(kCmdSort, "排序", "", "排序");
   toolbar_->AddItem(kCmdSettings, "设置", "", "客户类别、地域等基础资料");
   toolbar_->onCommand = [this](int id) { OnToolCommand(id); };
-  layout->addWidget(toolbar_);
+}
 
+QHBoxLayout* CCustListDlg::BuildFilters() {
   auto* filters = new QHBoxLayout;
   search_ = new CVekEdit(this);
   search_->SetTipText("名称、电话等模糊查询");
@@ -415,41 +211,7 @@ bool CCustListDlg::OnInitDialog() {
   }
   filterInfo_ = new CVekStatic(this);
   filters->addWidget(filterInfo_, 1);
-  layout->addLayout(filters);
-
-  auto* body = new QHBoxLayout;
-  list_ = new CVekListCtrl(this);
-  list_->Create(this, 2100);
-  list_->SetCheckboxStyle(true);
-  int col = 0;
-  for (const ListColumn& c : kListColumns) {
-    const bool amount = col >= kAmountFirst && col <= kAmountLast;
-    list_->InsertColumn(col++, c.caption, amount ? LVCFMT_RIGHT : LVCFMT_LEFT, c.width);
-  }
-  list_->onClick = [this](int row, int) { ShowCard(row); };
-  list_->onDblClick = [this](int row, int) { OpenEditor(row); };
-  body->addWidget(list_, 1);
-  card_ = new CVekStatic(this);
-  card_->setWordWrap(true);
-  card_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  card_->setFixedWidth(220);
-  card_->setStyleSheet("QLabel{background:#f4f8fc;border:1px solid #c9d6e6;padding:8px;}");
-  body->addWidget(card_);
-  layout->addLayout(body, 1);
-
-  auto* foot = new QHBoxLayout;
-  summary_ = new CVekStatic(this);
-  foot->addWidget(summary_, 1);
-  progress_ = new QProgressBar(this);
-  progress_->setVisible(false);
-  progress_->setMaximumWidth(240);
-  foot->addWidget(progress_);
-  layout->addLayout(foot);
-
-  resize(1000, 620);
-  ClearFilters();
-  LoadList();
-  return true;
+  return filters;
 }
 
 std::vector<VekMenuItem> CCustListDlg::PresetMenu(int baseType, int firstId,
@@ -762,78 +524,42 @@ void CCustListDlg::DeleteTicked() {
   if (!CustWnd::Ask(
           "删除客户将删除客户的收款记录和定金记录,删除以后不可恢复,确认要删除选中的客户吗？", this))
     return;
-  int skipped = 0;
-  std::vector<int> deleted;
-  try {
-    CDBAdapter& db = Db();
-    DbTransaction tx(db);
-    std::vector<std::string> logs;
-    for (int row : ticked) {
-      const std::string name = list_->GetItemText(row, kNameCol);
-      const std::string code = list_->GetItemText(row, kCodeCol);
-      if (CCustomerBLL::CountCustSaleLines(name) > 0) {
-        ++skipped;
-        continue;
-      }
-      logs.push_back("删除客户[" + name + "]！");
-      if (!CCustomerBLL::DeleteCustomer(name, code)) throw std::runtime_error("DeleteCustomer");
-      db.AfterCommit([code] { CVekDataCommon::MakeMobCustFile(code, 1); });
-      deleted.push_back(row);
-    }
-    for (const std::string& line : logs)
-      CVekDataCommon::AddLog(db, "客户列表", "客户", "删除", line, "", 0);
-    tx.Commit();
-  } catch (const std::exception& e) {
-    CSuperLog::WriteLog(std::string("CCustListDlg::DeleteTicked:Error +") + e.what(), 1, true);
-    CustWnd::Say("删除客户失败！", this, VEK_ICON_ERROR);
+  std::vector<CCustomerBLL::CustomerKey> customers;
+  for (int row : ticked)
+    customers.push_back({list_->GetItemText(row, kCodeCol), list_->GetItemText(row, kNameCol)});
+  CCustomerBLL::DeleteCustomersResult result;
+  std::string msg;
+  if (CCustomerBLL::DeleteCustomers(customers, result, msg) < 0) {
+    CustWnd::Say(msg, this, VEK_ICON_ERROR);
     return;
   }
-  for (auto it = deleted.rbegin(); it != deleted.rend(); ++it) {
+  for (auto it = ticked.rbegin(); it != ticked.rend(); ++it) {
+    const std::string code = list_->GetItemText(*it, kCodeCol);
+    if (std::find(result.deleted.begin(), result.deleted.end(), code) == result.deleted.end())
+      continue;
     list_->DeleteItem(*it);
     rows_.erase(rows_.begin() + *it);
   }
   CVekGetSelData::ClearCustList();
-  const int count = static_cast<int>(deleted.size());
-  if (skipped == 0) {
-    CustWnd::Say("共删除了" + std::to_string(count) + "个客户！", this);
-  } else {
-    CustWnd::Say("共删除了" + std::to_string(count) + "个客户。" + std::to_string(skipped) +
-                     "个客户已发生销售业务，请先删除该客户销售单。",
-                 this);
-  }
+  CustWnd::Say(msg, this);
 }
 
-namespace {
-
-// Writes one column of each customer in one transaction, then their change files.
-bool SetCustColumn(const char* column, const std::string& value,
-                   const std::vector<std::string>& codes) {
-  try {
-    CDBAdapter& db = Db();
-    DbTransaction tx(db);
-    for (const std::string& code : codes) {
-      if (!CVekDataCommon::UpdateTableFieldStr("T_Customer", column, value, "CustCode", code))
-        return false;
-      const bool clientUpdate = CUtil::GetMemoryValue("_CLIENT_UPDATE") == "1";
-      const bool branch = CUtil::GetMemoryValue("_ISCLIENT") == "1";
-      db.AfterCommit([code, clientUpdate, branch] {
-        if (!clientUpdate) CVekDataCommon::MakeCustFile(code);
-        if (!branch) CVekDataCommon::MakeMobCustFile(code);
-      });
-    }
-    tx.Commit();
-    return true;
-  } catch (const std::exception& e) {
-    CSuperLog::WriteLog(std::string("CCustListDlg::SetCustColumn:Error +") + e.what(), 1, true);
-    return false;
-  }
-}
-
-}  // namespace
-
-void CCustListDlg::ChangeSalesperson() {
+std::vector<std::string> CCustListDlg::TickedCodes() const {
   std::vector<std::string> codes;
   for (int row : TickedRows()) codes.push_back(list_->GetItemText(row, kCodeCol));
+  return codes;
+}
+
+void CCustListDlg::ChangeColumn(CCustomerBLL::CustomerColumn column, const std::string& value,
+                                const std::vector<std::string>& codes) {
+  std::string msg;
+  const bool ok = CCustomerBLL::SetCustomersColumn(column, value, codes, msg);
+  CustWnd::Tip(msg, list_);
+  if (ok) LoadList();
+}
+
+void CCustListDlg::ChangeSalesperson() {
+  const std::vector<std::string> codes = TickedCodes();
   if (codes.empty()) {
     CustWnd::Tip("请先勾选客户！", list_);
     return;
@@ -851,17 +577,11 @@ void CCustListDlg::ChangeSalesperson() {
     return false;
   };
   if (!dlg.Run("CCustSalespersonDlg")) return;
-  if (SetCustColumn("UserID", users->GetSelValByIndex(0), codes)) {
-    CustWnd::Tip("修改客户跟踪业务员成功！", list_);
-    LoadList();
-  } else {
-    CustWnd::Tip("修改客户跟踪业务员失败！", list_);
-  }
+  ChangeColumn(CCustomerBLL::CustomerColumn::kSalesperson, users->GetSelValByIndex(0), codes);
 }
 
 void CCustListDlg::ChangeRegion() {
-  std::vector<std::string> codes;
-  for (int row : TickedRows()) codes.push_back(list_->GetItemText(row, kCodeCol));
+  const std::vector<std::string> codes = TickedCodes();
   if (codes.empty()) {
     CustWnd::Tip("请先勾选客户！", list_);
     return;
@@ -879,17 +599,11 @@ void CCustListDlg::ChangeRegion() {
     return false;
   };
   if (!dlg.Run("CCustRegionDlg")) return;
-  if (SetCustColumn("Area", regions->GetSelValByIndex(0), codes)) {
-    CustWnd::Tip("修改客户地域成功！", list_);
-    LoadList();
-  } else {
-    CustWnd::Tip("修改客户地域失败！", list_);
-  }
+  ChangeColumn(CCustomerBLL::CustomerColumn::kRegion, regions->GetSelValByIndex(0), codes);
 }
 
 void CCustListDlg::ChangeReferrer() {
-  std::vector<std::string> codes;
-  for (int row : TickedRows()) codes.push_back(list_->GetItemText(row, kCodeCol));
+  const std::vector<std::string> codes = TickedCodes();
   if (codes.empty()) {
     CustWnd::Tip("请先勾选客户！", list_);
     return;
@@ -906,7 +620,8 @@ void CCustListDlg::Export() {
   progress_->setRange(0, std::max<int>(1, static_cast<int>(rows_.size())));
   progress_->setValue(0);
   progress_->setVisible(true);
-  const bool ok = ExportCustomersXlsx(file, rows_, [this](int n) { progress_->setValue(n); });
+  const bool ok =
+      CCustomerBLL::ExportCustomersXlsx(file, rows_, [this](int n) { progress_->setValue(n); });
   progress_->setVisible(false);
   CustWnd::Tip(ok ? "导出成功！" : "导出失败！", list_);
 }
@@ -916,9 +631,9 @@ void CCustListDlg::Import() {
   if (path.empty()) return;
   progress_->setValue(0);
   progress_->setVisible(true);
-  CustImportResult result;
+  CCustomerBLL::CustImportResult result;
   std::string msg;
-  const bool ok = ImportCustomersCsv(path, result, msg, [this](int n, int total) {
+  const bool ok = CCustomerBLL::ImportCustomers(path, result, msg, [this](int n, int total) {
     progress_->setRange(0, std::max(1, total));
     progress_->setValue(n);
   });
@@ -933,6 +648,7 @@ void CCustListDlg::Import() {
     for (const auto& [line, why] : result.refused)
       report += "\r\n第" + std::to_string(line) + "行：" + why;
   }
+  CVekGetSelData::ClearCustList();
   CustWnd::Say(report, this);
   LoadList();
 }
@@ -958,8 +674,7 @@ void CCustListDlg::ReceiveDebts() {
   dlg->m_pHost = m_pHost;
   dlg->m_nHostValue = m_nHostValue;
   dlg->m_strFuncCode = "FKHCZSQ";
-  if (auto* owe = dynamic_cast<CCustOweMoneyDlg*>(dlg.get()); owe && row >= 0)
-    owe->SetCustomer(list_->GetItemText(row, kNameCol));
+  if (row >= 0) dlg->SetCustomer(list_->GetItemText(row, kNameCol));
   dlg->DoModal(this);
   LoadList();
 }

@@ -5,8 +5,8 @@
 //
 // The window's first query keeps the first 1000 customers (and says so when there are
 // more); every later one lists all. Deleting ticked customers, changing their salesperson,
-// referrer or region, importing and exporting run one transaction per action through the
-// customer operations.
+// referrer or region, importing and exporting are one call each to the customer services
+// (customer_service.h, customer_files.h).
 // Host commands: 105 reloads the list without a filter, keeping the selected customer.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "customer/customer_service.h"
 #include "frame/cust_base_dlg.h"
 #include "frame/plugin_dlg.h"
 #include "vekcontrol/interaction.h"
@@ -23,32 +24,8 @@ class CVekListCtrl;
 class CVekSelectWnd;
 class CVekStatic;
 class CVekToolBar;
+class QHBoxLayout;
 class QProgressBar;
-
-// The columns of the export and import file, in order: field, title, format (-1 text,
-// 8 amount).
-struct CustExportColumn {
-  const char* field;
-  const char* title;
-  int format;
-};
-const std::vector<CustExportColumn>& CustExportColumns();
-
-// Writes rows to an .xlsx file: a sheet "客户资料" whose first row holds the titles. A
-// progress callback gets the rows written so far. False when the file cannot be written.
-bool ExportCustomersXlsx(const std::string& path, const std::vector<CustWnd::Row>& rows,
-                         const std::function<void(int)>& progress = {});
-
-// Customers read from a UTF-8 CSV file in the export's column layout (a first row of
-// titles is skipped). Rows that cannot be saved are refused with their reason; the
-// others are saved in one transaction. False (nothing saved, msg) when the file cannot be
-// read or a statement failed.
-struct CustImportResult {
-  int saved = 0;
-  std::vector<std::pair<int, std::string>> refused;  // file line, reason
-};
-bool ImportCustomersCsv(const std::string& path, CustImportResult& result, std::string& msg,
-                        const std::function<void(int, int)>& progress = {});
 
 class CCustListDlg : public CPluginDlg {
  public:
@@ -104,10 +81,15 @@ class CCustListDlg : public CPluginDlg {
   bool OnInitDialog() override;
 
  private:
+  void BuildToolBar();
+  QHBoxLayout* BuildFilters();
   void ShowRows();
   void ShowCard(int row);
   std::vector<int> TickedRows() const;
+  std::vector<std::string> TickedCodes() const;
   void DeleteTicked();
+  void ChangeColumn(CCustomerBLL::CustomerColumn column, const std::string& value,
+                    const std::vector<std::string>& codes);
   void ChangeSalesperson();
   void ChangeReferrer();
   void ChangeRegion();

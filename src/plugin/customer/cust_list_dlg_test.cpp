@@ -101,13 +101,13 @@ TEST_F(CustListTest, FiltersNarrowTheListWithBoundValues) {
   }
 }
 
+// Which customers go and what is logged is DeleteCustomers' (customer_service_test); the
+// window asks first, shows the report and takes the deleted rows out of the list.
 TEST_F(CustListTest, MixedDeletionDeletesOnlyCustomersWithoutSalesAndReportsBothCounts) {
   AddCustomer("K1", "张三");
   AddCustomer("K2", "李四");
   AddCustomer("K3", "王五");
   AddSaleLine("K2", "李四");
-  db_->ExecDML(
-      "insert into T_Contact(ContactName,CompanyCode,CompanyName) values('小张','K1','张三')");
   CCustListDlg* dlg = OpenList();
 
   Tick(dlg, {"张三", "李四", "王五"});
@@ -120,12 +120,7 @@ TEST_F(CustListTest, MixedDeletionDeletesOnlyCustomersWithoutSalesAndReportsBoth
   EXPECT_EQ(ui_.Texts("box").back(),
             "共删除了2个客户。1个客户已发生销售业务，请先删除该客户销售单。");
   EXPECT_EQ(Int("select count(*) from T_Customer where CustCode in ('K1','K3')"), 0);
-  EXPECT_EQ(Int("select count(*) from T_Customer where CustCode='K2'"), 1);
-  EXPECT_EQ(Int("select count(*) from T_Contact where CompanyCode='K1'"), 0);
   EXPECT_EQ(Names(dlg), (std::vector<std::string>{"李四", "默认客户"}));  // by first letters
-  EXPECT_EQ(Str("select group_concat(OperateRemark,'|') from T_Log where OperateType='删除' and "
-                "ModelName='客户列表' and FuncName='客户'"),
-            "删除客户[王五]！|删除客户[张三]！");
   EXPECT_EQ(ui_.Unanswered(), 0);
 
   // Only deletable customers: the short report.
@@ -205,11 +200,15 @@ TEST_F(CustListTest, SalespersonAndRegionGoToTheTickedCustomersOnly) {
   Tick(dlg, {"李四"});
   ui_.OnNextDialog(choose("杭州", 0));
   dlg->ToolBar()->ClickItem(CCustListDlg::kCmdRegion);
+  EXPECT_EQ(ui_.Texts("tip").back(), "修改客户地域成功！");
   EXPECT_EQ(Str("select Area from T_Customer where CustCode='K2'"), "杭州");
   EXPECT_EQ(Str("select Area from T_Customer where CustCode='K1'"), "");
-  // Each changed customer's change file follows the commit.
-  EXPECT_EQ(std::distance(fs::directory_iterator(home_ + "/CSDataUp"), fs::directory_iterator()),
-            3);
+
+  // Without a ticked customer nothing is asked.
+  dlg->LoadList();
+  ui_.Clear();
+  dlg->ToolBar()->ClickItem(CCustListDlg::kCmdRegion);
+  EXPECT_EQ(ui_.Texts("tip"), std::vector<std::string>{"请先勾选客户！"});
 }
 
 TEST_F(CustListTest, SummaryAndCardDescribeTheListedCustomers) {
@@ -251,6 +250,8 @@ TEST_F(CustListTest, SortMenuStoresTheOrderAndCommand105ClearsTheFilter) {
   EXPECT_EQ(dlg->SearchEdit()->GetWindowTextW(), "");
 }
 
+// The rules of the import are ImportCustomers' (customer_files_test); the window picks the
+// files and reports the outcome line by line.
 TEST_F(CustListTest, ExportWritesTheListedColumnsAndImportReportsRefusedRows) {
   AddCustomer("K1", "张三", "13800001111");
   CCustListDlg* dlg = OpenList();
@@ -266,8 +267,6 @@ TEST_F(CustListTest, ExportWritesTheListedColumnsAndImportReportsRefusedRows) {
   char magic[2] = {};
   zip.read(magic, 2);
   EXPECT_EQ(std::string(magic, 2), "PK");
-  EXPECT_EQ(CustExportColumns().size(), 17u);
-  EXPECT_STREQ(CustExportColumns()[13].title, "当前欠款");
 
   const std::string csv = home_ + "/in.csv";
   std::ofstream(csv, std::ios::binary)
@@ -291,10 +290,15 @@ TEST_F(CustListTest, ExportWritesTheListedColumnsAndImportReportsRefusedRows) {
       "共导入1个客户。\r\n未导入5行：\r\n第3行：客户名称为空\r\n第4行：客户名称：张三 已存在！"
       "\r\n第5行：客户类别[钻石卡]不存在\r\n第6行：客户电话或手机已存在！\r\n第7行：业务员[nobody]"
       "不存在");
-  EXPECT_EQ(Str("select Tel||'|'||Addr||'|'||InitAmount||'|'||UserID from T_Customer where "
-                "CustName='王五'"),
-            "05711234|杭州,西湖|12.5|1");
   EXPECT_NE(RowOf(dlg->List(), kNameCol, "王五"), -1);
+
+  // A file that cannot be read: the failure, nothing imported.
+  ui_.OnNextDialog([&](QDialog& d) {
+    static_cast<QFileDialog&>(d).selectFile(QString::fromStdString(home_ + "/none.csv"));
+    return static_cast<int>(QDialog::Accepted);
+  });
+  dlg->ToolBar()->ClickItem(CCustListDlg::kCmdImport);
+  EXPECT_EQ(ui_.Texts("box").back(), "无法读取文件！");
 }
 
 }  // namespace

@@ -3,10 +3,9 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <exception>
 
 #include "customer/customer_records.h"
-#include "vekcommon/super_log.h"
+#include "customer/customer_service.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/vek_edits.h"
@@ -76,24 +75,14 @@ bool CCustVipScoreSetParent::Choose(int row) {
     CustWnd::Tip("请选择推荐人！", list_);
     return false;
   }
-  std::string codes;
-  for (const std::string& code : childCodes_) codes += (codes.empty() ? "" : ",") + code;
-  bool ok = false;
-  try {
-    DbTransaction tx(*CDBAdapter::GetInstance());
-    if (CCustomerBLL::SetCustParent(childName_, Get(rows_[row], "CustCode"), codes)) {
-      tx.Commit();
-      ok = true;
-    }
-  } catch (const std::exception& e) {
-    CSuperLog::WriteLog(std::string("CCustVipScoreSetParent::Choose:Error +") + e.what(), 1, true);
-  }
-  if (!ok) {
-    CustWnd::Say("保存失败，请稍后重试！", this, VEK_ICON_ERROR);
+  std::string msg;
+  if (!CCustomerBLL::SetCustomersReferrer(childName_, Get(rows_[row], "CustCode"), childCodes_,
+                                          msg)) {
+    CustWnd::Say(msg, this, VEK_ICON_ERROR);
     return false;
   }
   saved_ = true;
-  CustWnd::Say("保存成功！", this);
+  CustWnd::Say(msg, this);
   accept();
   return true;
 }

@@ -5,12 +5,8 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "customer/customer_records.h"
+#include "customer/customer_service.h"
 #include "data/db_read.h"
-#include "data/table_field.h"
-#include "sync/change_files.h"
-#include "sync/mob_files.h"
-#include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/vek_edits.h"
@@ -84,35 +80,16 @@ bool CCustPricePage::Save() {
       saleType_->GetSelValByIndex(0).empty() ? "1" : saleType_->GetSelValByIndex(0);
   const std::string priceSet =
       priceSet_->GetSelValByIndex(0).empty() ? "1" : priceSet_->GetSelValByIndex(0);
-  const double rate = rate_->GetDouble();
-  if (rate <= 0) {
-    CustWnd::Tip("折扣率必须大于零！", rate_);
-    return false;
-  }
-  const std::string code = CustCode();
-  try {
-    CDBAdapter& db = Db();
-    DbTransaction tx(db);
-    // The sale type creates the customer's row when there is none.
-    if (!CCustomerBLL::SetCustSaleType(static_cast<int>(CUtil::ToInt(saleType)), CustName()) ||
-        !CVekDataCommon::UpdateTableFieldStr("T_CustomerPriceSet", "PriceSet", priceSet,
-                                             "CompanyCode", code) ||
-        !CVekDataCommon::UpdateTableFieldStr("T_CustomerPriceSet", "DiscountRate",
-                                             CUtil::GetFormatString(rate, 2), "CompanyCode",
-                                             code)) {
-      CustWnd::Tip("保存失败！", saleType_);
-      return false;
-    }
-    if (CUtil::GetMemoryValue("_CLIENT_UPDATE") != "1")
-      db.AfterCommit([code] { CVekDataCommon::MakeCustFile(code); });
-    tx.Commit();
-  } catch (const std::exception& e) {
-    CSuperLog::WriteLog(std::string("CCustPricePage::Save:Error +") + e.what(), 1, true);
-    CustWnd::Tip("保存失败！", saleType_);
-    return false;
-  }
-  CustWnd::Tip("保存成功！", saleType_);
-  return true;
+  CCustomerBLL::CustPriceStrategy in;
+  in.custCode = CustCode();
+  in.custName = CustName();
+  in.saleType = static_cast<int>(CUtil::ToInt(saleType));
+  in.priceSet = static_cast<int>(CUtil::ToInt(priceSet));
+  in.discountRate = rate_->GetDouble();
+  std::string msg;
+  const bool ok = CCustomerBLL::SaveCustPriceStrategy(in, msg);
+  CustWnd::Tip(msg, in.discountRate > 0 ? static_cast<QWidget*>(saleType_) : rate_);
+  return ok;
 }
 
 // ---- CCustSalesPage ----

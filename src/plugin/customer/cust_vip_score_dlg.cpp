@@ -8,11 +8,11 @@
 #include <functional>
 
 #include "customer/cust_set_parent_dlg.h"
+#include "customer/customer_entries.h"
 #include "customer/customer_records.h"
 #include "data/db_read.h"
 #include "member/card_password.h"
 #include "member/member_points.h"
-#include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/vek_edits.h"
@@ -23,23 +23,6 @@ using CustWnd::Get;
 using CustWnd::Row;
 
 namespace {
-
-// One points movement of the customer in its own transaction.
-bool BookScore(const std::string& custName, int scoreType, double points, const std::string& cardNo,
-               const std::string& remark) {
-  try {
-    DbTransaction tx(Db());
-    // Each movement by hand is its own "bill", so an earlier one is never replaced.
-    if (!CCustomerBLL::AddBillScore(custName, CUtil::GetMiliSecondTime(), scoreType, points, cardNo,
-                                    remark))
-      return false;
-    tx.Commit();
-    return true;
-  } catch (const std::exception& e) {
-    CSuperLog::WriteLog(std::string("CCustVipScore::BookScore:Error +") + e.what(), 1, true);
-    return false;
-  }
-}
 
 std::string Points0(double v) { return CUtil::GetFormatString(v, 0); }
 
@@ -153,9 +136,11 @@ bool CCustVipScore::Apply() {
       card_->GetSelValByIndex(0).empty() ? CustCode() : card_->GetSelValByIndex(0);
   if (type == CCustomerBLL::kScoreRedeem && !CheckScoreCardPassword(card, this)) return false;
   const std::string remark = CUtil::Trim(remark_->GetWindowTextW());
-  if (!BookScore(CustName(), type, type == CCustomerBLL::kScoreRedeem ? -points : points, card,
-                 remark.empty() ? name : remark)) {
-    CustWnd::Say(name + "失败！", this, VEK_ICON_ERROR);
+  std::string msg;
+  if (!CCustomerBLL::BookScoreByHand(CustName(), type,
+                                     type == CCustomerBLL::kScoreRedeem ? -points : points, card,
+                                     remark.empty() ? name : remark, msg)) {
+    CustWnd::Say(msg, this, VEK_ICON_ERROR);
     return false;
   }
   CustWnd::Say(name + "成功！", this);
@@ -206,9 +191,10 @@ bool CCustVipScorePOP::Book() {
   const std::string card = CCustomerBLL::GetCustCode(custName_);
   if (!CheckScoreCardPassword(card, this)) return false;
   const std::string remark = CUtil::Trim(remark_->GetWindowTextW());
-  if (!BookScore(custName_, CCustomerBLL::kScoreRedeem, -points, card,
-                 remark.empty() ? "积分兑换" : remark)) {
-    CustWnd::Say("积分兑换失败！", this, VEK_ICON_ERROR);
+  std::string msg;
+  if (!CCustomerBLL::BookScoreByHand(custName_, CCustomerBLL::kScoreRedeem, -points, card,
+                                     remark.empty() ? "积分兑换" : remark, msg)) {
+    CustWnd::Say(msg, this, VEK_ICON_ERROR);
     return false;
   }
   booked_ = true;

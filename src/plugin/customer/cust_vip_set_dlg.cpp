@@ -3,11 +3,10 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <exception>
 #include <functional>
 
 #include "customer/base_data.h"
-#include "vekcommon/super_log.h"
+#include "customer/customer_entries.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/qt_text.h"
@@ -108,17 +107,9 @@ bool CCustVipSet::Save() {
   }
   const std::string discount = CUtil::GetFormatString(discount_->GetDouble(), 2);
   const std::string status = points_->GetWindowTextW() == "否" ? "-1" : "0";
-  try {
-    DbTransaction tx(*CDBAdapter::GetInstance());
-    if (!CCustomerBLL::SaveCustLevel(id_, name, discount, status, "1") ||
-        !CCustomerBLL::SetLevelCardStatus(status, name)) {
-      CustWnd::Tip("保存失败！", name_);
-      return false;
-    }
-    tx.Commit();
-  } catch (const std::exception& e) {
-    CSuperLog::WriteLog(std::string("CCustVipSet::Save:Error +") + e.what(), 1, true);
-    CustWnd::Tip("保存失败！", name_);
+  std::string msg;
+  if (!CCustomerBLL::SaveCategoryEntry(id_, name, discount, status, msg)) {
+    CustWnd::Tip(msg, name_);
     return false;
   }
   CustWnd::Tip("类别保存成功！", list_);
@@ -140,16 +131,8 @@ bool CCustVipSet::DeleteSelected() {
   }
   if (!CustWnd::Ask("确认要删除该类别？", this)) return false;
   std::string msg;
-  try {
-    DbTransaction tx(*CDBAdapter::GetInstance());
-    if (!CCustomerBLL::DeleteCustLevel(Get(rows_[row], "ID"), msg)) {
-      CustWnd::Tip(msg.empty() ? "删除失败！" : msg, list_);
-      return false;
-    }
-    tx.Commit();
-  } catch (const std::exception& e) {
-    CSuperLog::WriteLog(std::string("CCustVipSet::Delete:Error +") + e.what(), 1, true);
-    CustWnd::Tip("删除失败！", list_);
+  if (!CCustomerBLL::DeleteCategoryEntry(Get(rows_[row], "ID"), msg)) {
+    CustWnd::Tip(msg, list_);
     return false;
   }
   Reload();

@@ -8,6 +8,7 @@
 
 #include "data/db_read.h"
 #include "data/settings.h"
+#include "data/vocabulary.h"
 #include "ledger/receipt_delete.h"
 #include "member/service_card_delete.h"
 #include "member/vip_card_issue.h"
@@ -60,14 +61,6 @@ std::optional<CDbQuery> Query(const char* op, const std::string& sql, const DbPa
   }
 }
 
-void QueueCustFiles(const std::string& custCode) {
-  CDBAdapter& db = Db();
-  if (VekSync::WritesChangeFiles())
-    db.AfterCommit([custCode] { CVekDataCommon::MakeCustFile(custCode); });
-  if (CUtil::GetMemoryValue("_ISCLIENT") != "1")
-    db.AfterCommit([custCode] { CVekDataCommon::MakeMobCustFile(custCode); });
-}
-
 // The customer's own card: a stored-value card numbered with the customer code.
 void IssueOwnCard(const std::string& levelName, const std::string& custCode,
                   const std::string& phone) {
@@ -95,157 +88,200 @@ std::vector<std::string> ReadTexts(const std::string& sql, const DbParams& param
 
 }  // namespace
 
-int CCustomerBLL::SaveCustomer(std::string& custCode, std::string& msg,
-                               const std::vector<std::string>& f) {
-  try {
-    if (f.size() < kCustFieldCount) throw std::invalid_argument("the customer record is short");
-    CDBAdapter& db = Db();
-    const std::string& name = f[kCustName];
-    const std::string& tel = f[kCustTel];
-    const std::string& typeName = f[kCustTypeName];
-    const std::string& qq = f[kCustQQ];
-    const std::string& birthday = f[kCustBirthDay];
-    const std::string searchCode = CUtil::GetFirstLetter(name);
-    const std::string phone = PhoneText(tel, f[kCustMobile]);
-    const std::string& flagText = f[kCustPhotoFlag];
-    const int photoFlag = static_cast<int>(CUtil::ToInt(flagText));
-    const int custType = photoFlag == 0 ? kCustomer : photoFlag;
-    const std::string& givenCode = f.back();
-    const std::string code = givenCode.empty() ? CUtil::GetMiliSecondTime() : givenCode;
+namespace {
 
+// What a save derives from the record before it writes.
+struct CustomerSaveRow {
+  std::string code;
+  std::string searchCode;
+  std::string phone;      // PhoneText of telephone and mobile
+  std::string levelID;    // of the category, "" when none
+  std::string photoName;  // the code when the customer has a photo
+  std::string now;
+};
+
+// Writes the columns an update changes; the opening amount, type, parent, creation marks and
+// branch marks stay.
+void UpdateCustomerRow(const CCustomerBLL::CustomerRecord& r, const CustomerSaveRow& d) {
+  Db().ExecDML(
+      "Update T_Customer set CustName=?,SearchCode=?,Addr=?,Tel=?,Email=?,Fax=?,PostCode=?,"
+      "VipCard=?,VipTypeName=?,VipTypeID=?,Remark=?,Discount=?,CustPhotoID=?,"
+      "CustPhotoName=?,PersonNo=?,Sex=?,BirthDay=?,QQ=?,UpdateDate=?,UserID=? "
+      "Where CustCode=?",
+      {r.name,   d.searchCode,      r.addr,      r.tel,       r.mobile,
+       r.fax,    r.postCode,        r.vipCard,   r.typeName,  d.levelID,
+       r.remark, Money(r.discount), r.photoFlag, d.photoName, r.personNo,
+       r.sex,    r.birthday,        r.qq,        d.now,       static_cast<long long>(r.userID),
+       d.code});
+}
+
+// Every table that copies the customer's name takes the new one (the optical history aside).
+// Names of tables come from the lists above only.
+void RenameEverywhere(const std::string& name, const std::string& code) {
+  auto rename = [&](const char* table) {
+    Db().ExecDML(std::string("Update ") + table + " set CompanyName=? where CompanyCode=?",
+                 {name, code});
+  };
+  for (const char* table : kRenameBefore) rename(table);
+  if (ReadInt("select count(1) from T_Sale where CompanyCode=? And CompanyName<>?", {code, name}) >
+      0) {
+    rename("T_Sale");
+    rename("T_SaleList");
+  }
+  for (const char* table : kRenameAfter) rename(table);
+}
+
+// The customer's cards follow its name, telephone and category; its own card is issued first
+// when it has none.
+void RefreshCustomerCards(const CCustomerBLL::CustomerRecord& r, const CustomerSaveRow& d) {
+  CDBAdapter& db = Db();
+  if (ReadInt("select count(1) from T_VipCard where CardNo=?", {d.code}) == 0 &&
+      VekSync::WritesChangeFiles())
+    IssueOwnCard(r.typeName, d.code, d.phone);
+  // InitPassWord carries the number member notices go to.
+  db.ExecDML("Update T_VipCard set CustName=?,InitPassWord=?,UpdateDate='' where CustCode=?",
+             {r.name, r.tel, d.code});
+  db.ExecDML("Update T_VipCardOptList set CustName=?,UpdateDate='' where CustCode=?",
+             {r.name, d.code});
+  const int64_t status =
+      ReadInt("select Status from T_VipLevelSet where LevelName=?;", {r.typeName});
+  db.ExecDML("Update T_VipCard set CardName=?,Status=? where CardNo=?",
+             {r.typeName, status, d.code});
+}
+
+// A new customer: its row, its default contact (when there is a phone or QQ) and its own card.
+void InsertCustomer(const CCustomerBLL::CustomerRecord& r, const CustomerSaveRow& d) {
+  CDBAdapter& db = Db();
+  const std::string isClient = CUtil::GetMemoryValue("_ISCLIENT");
+  const int isClientFlag = static_cast<int>(CUtil::ToInt(isClient.empty() ? "0" : isClient));
+  const int custType = r.photoFlag == 0 ? kCustomer : r.photoFlag;
+  db.ExecDML(
+      "Insert into T_Customer(CustType,CustCode,CustName, SearchCode,Addr,Tel,Email, Fax,"
+      "PostCode,VipCard,VipTypeID,VipTypeName,InitAmount, Remark,Discount,CustPhotoID,"
+      "CustPhotoName, PersonNo,Sex,BirthDay,QQ, CreateDate,UpdateDate,IsClient,ClientNo,"
+      "UserID)values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+      {custType,
+       d.code,
+       r.name,
+       d.searchCode,
+       r.addr,
+       r.tel,
+       r.mobile,
+       r.fax,
+       r.postCode,
+       r.vipCard,
+       d.levelID,
+       r.typeName,
+       Money(r.initAmount),
+       r.remark,
+       Money(r.discount),
+       r.photoFlag,
+       d.photoName,
+       r.personNo,
+       r.sex,
+       r.birthday,
+       r.qq,
+       d.now,
+       d.now,
+       isClientFlag,
+       CUtil::GetMemoryValue("MACHNO"),
+       static_cast<long long>(r.userID)});
+  if (!d.phone.empty() || !r.qq.empty()) {
+    db.ExecDML(
+        "Insert into T_Contact(ContactName,SearchCode,CompanyCode,CompanyName,ContactPhone,"
+        "ContactBirth,ContactQQ)values(?,?,?,?,?,?,?)",
+        {r.name, d.searchCode, d.code, r.name, d.phone, r.birthday == kNoBirthday ? "" : r.birthday,
+         r.qq});
+  }
+  if (VekSync::WritesChangeFiles()) IssueOwnCard(r.typeName, d.code, d.phone);
+}
+
+}  // namespace
+
+int CCustomerBLL::SaveCustomer(std::string& custCode, std::string& msg, const CustomerRecord& r) {
+  try {
+    CustomerSaveRow d;
+    d.code = r.code.empty() ? CUtil::GetMiliSecondTime() : r.code;
     {
-      CDbQuery q = db.ExecQuery("select CustCode from T_Customer where CustName=? And CustType=?",
-                                {name, kCustomer});
-      if (!q.eof() && (givenCode.empty() || CUtil::Trim(q.getStringField(0)) != givenCode)) {
-        msg = "客户名称：" + name + " 已存在！";
+      CDbQuery q = Db().ExecQuery("select CustCode from T_Customer where CustName=? And CustType=?",
+                                  {r.name, kCustomer});
+      if (!q.eof() && (r.code.empty() || CUtil::Trim(q.getStringField(0)) != r.code)) {
+        msg = "客户名称：" + r.name + " 已存在！";
         return 0;
       }
     }
-
-    const std::string isClient = CUtil::GetMemoryValue("_ISCLIENT");
-    const int isClientFlag = static_cast<int>(CUtil::ToInt(isClient.empty() ? "0" : isClient));
-    const std::string machNo = CUtil::GetMemoryValue("MACHNO");
     // The row counts as there whatever its name: a second row under one code would split
     // the customer in two.
     const bool exists =
-        HasRow("select CustName from T_Customer where CustCode=? And CustType=1", {code});
-    const std::string photoName = f[kCustPhotoName].empty() ? std::string() : code;
-    const std::string levelID =
-        ReadText("select ID from T_VipLevelSet where LevelType=1 and LevelName = ?", {typeName});
-    const std::string now = CUtil::GetCurDateTimeString(1);
-    const int64_t userID = CUtil::ToInt(f[kCustUserID]);
+        HasRow("select CustName from T_Customer where CustCode=? And CustType=1", {d.code});
+    d.searchCode = CUtil::GetFirstLetter(r.name);
+    d.phone = PhoneText(r.tel, r.mobile);
+    d.photoName = r.hasPhoto ? d.code : std::string();
+    d.levelID =
+        ReadText("select ID from T_VipLevelSet where LevelType=1 and LevelName = ?", {r.typeName});
+    d.now = CUtil::GetCurDateTimeString(1);
 
-    if (!givenCode.empty() && exists) {
-      db.ExecDML(
-          "Update T_Customer set CustName=?,SearchCode=?,Addr=?,Tel=?,Email=?,Fax=?,PostCode=?,"
-          "VipCard=?,VipTypeName=?,VipTypeID=?,Remark=?,Discount=?,CustPhotoID=?,"
-          "CustPhotoName=?,PersonNo=?,Sex=?,BirthDay=?,QQ=?,UpdateDate=?,UserID=? "
-          "Where CustCode=?",
-          {name,
-           searchCode,
-           f[kCustAddr],
-           tel,
-           f[kCustMobile],
-           f[kCustFax],
-           f[kCustPostCode],
-           f[kCustVipCard],
-           typeName,
-           levelID,
-           f[kCustRemark],
-           Money(CUtil::ToDouble(f[kCustDiscount])),
-           photoFlag,
-           photoName,
-           f[kCustPersonNo],
-           CUtil::ToInt(f[kCustSex]),
-           birthday,
-           qq,
-           now,
-           userID,
-           code});
-
-      // Rename cascade. Names and codes of tables come from the lists above only.
-      auto rename = [&](const char* table) {
-        db.ExecDML(std::string("Update ") + table + " set CompanyName=? where CompanyCode=?",
-                   {name, code});
-      };
-      for (const char* table : kRenameBefore) rename(table);
-      if (ReadInt("select count(1) from T_Sale where CompanyCode=? And CompanyName<>?",
-                  {code, name}) > 0) {
-        rename("T_Sale");
-        rename("T_SaleList");
-      }
-      for (const char* table : kRenameAfter) rename(table);
-
-      if (ReadInt("select count(1) from T_VipCard where CardNo=?", {code}) == 0 &&
-          VekSync::WritesChangeFiles())
-        IssueOwnCard(typeName, code, phone);
-      // InitPassWord carries the number member notices go to.
-      db.ExecDML("Update T_VipCard set CustName=?,InitPassWord=?,UpdateDate='' where CustCode=?",
-                 {name, tel, code});
-      db.ExecDML("Update T_VipCardOptList set CustName=?,UpdateDate='' where CustCode=?",
-                 {name, code});
-      const int64_t status =
-          ReadInt("select Status from T_VipLevelSet where LevelName=?;", {typeName});
-      db.ExecDML("Update T_VipCard set CardName=?,Status=? where CardNo=?",
-                 {typeName, status, code});
-
+    if (!r.code.empty() && exists) {
+      UpdateCustomerRow(r, d);
+      RenameEverywhere(r.name, d.code);
+      RefreshCustomerCards(r, d);
       if (CUtil::GetMemoryValue("_VEKSOFTVER") == "OKT") {
-        db.ExecDML("Update T_GlassesHistory set CompanyName=? where CompanyCode=?", {name, code});
+        Db().ExecDML("Update T_GlassesHistory set CompanyName=? where CompanyCode=?",
+                     {r.name, d.code});
       }
     } else {
-      db.ExecDML(
-          "Insert into T_Customer(CustType,CustCode,CustName, SearchCode,Addr,Tel,Email, Fax,"
-          "PostCode,VipCard,VipTypeID,VipTypeName,InitAmount, Remark,Discount,CustPhotoID,"
-          "CustPhotoName, PersonNo,Sex,BirthDay,QQ, CreateDate,UpdateDate,IsClient,ClientNo,"
-          "UserID)values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-          {custType,
-           code,
-           name,
-           searchCode,
-           f[kCustAddr],
-           tel,
-           f[kCustMobile],
-           f[kCustFax],
-           f[kCustPostCode],
-           f[kCustVipCard],
-           levelID,
-           typeName,
-           Money(CUtil::ToDouble(f[kCustInitAmount])),
-           f[kCustRemark],
-           Money(CUtil::ToDouble(f[kCustDiscount])),
-           photoFlag,
-           photoName,
-           f[kCustPersonNo],
-           CUtil::ToInt(f[kCustSex]),
-           birthday,
-           qq,
-           now,
-           now,
-           isClientFlag,
-           machNo,
-           userID});
-
-      if (!phone.empty() || !qq.empty()) {
-        db.ExecDML(
-            "Insert into T_Contact(ContactName,SearchCode,CompanyCode,CompanyName,ContactPhone,"
-            "ContactBirth,ContactQQ)values(?,?,?,?,?,?,?)",
-            {name, searchCode, code, name, phone, birthday == kNoBirthday ? "" : birthday, qq});
-      }
-      if (VekSync::WritesChangeFiles()) IssueOwnCard(typeName, code, phone);
+      InsertCustomer(r, d);
     }
-
-    if (!f[kCustVipCard].empty() &&
+    if (!r.vipCard.empty() &&
         CUtil::GetVekClientINIVal("SYSCONFIG", "OPENCARDAUTOWHOLESALE", "0") == "1" &&
-        !SetCustSaleType(kWholesale, name)) {
+        !SetCustSaleType(kWholesale, r.name)) {
       throw std::runtime_error("the wholesale price type was not set");
     }
-    custCode = code;
+    custCode = d.code;
     return 1;
   } catch (const std::exception& e) {
     LogError("SaveCustomer", e);
     msg = std::string("保存客户失败！错误信息") + e.what();
-    return 0;
+    return -1;
   }
+}
+
+int CCustomerBLL::SaveCustomer(std::string& custCode, std::string& msg,
+                               const std::vector<std::string>& f) {
+  if (f.size() < kCustFieldCount) {
+    LogError("SaveCustomer", std::invalid_argument("the customer record is short"));
+    msg = "保存客户失败！错误信息the customer record is short";
+    return -1;
+  }
+  CustomerRecord r;
+  r.code = f.back();
+  r.name = f[kCustName];
+  r.addr = f[kCustAddr];
+  r.tel = f[kCustTel];
+  r.fax = f[kCustFax];
+  r.postCode = f[kCustPostCode];
+  r.vipCard = f[kCustVipCard];
+  r.typeName = f[kCustTypeName];
+  r.initAmount = CUtil::ToDouble(f[kCustInitAmount]);
+  r.remark = f[kCustRemark];
+  r.discount = CUtil::ToDouble(f[kCustDiscount]);
+  r.photoFlag = static_cast<int>(CUtil::ToInt(f[kCustPhotoFlag]));
+  r.hasPhoto = !f[kCustPhotoName].empty();
+  r.personNo = f[kCustPersonNo];
+  r.sex = static_cast<int>(CUtil::ToInt(f[kCustSex]));
+  r.birthday = f[kCustBirthDay];
+  r.qq = f[kCustQQ];
+  r.mobile = f[kCustMobile];
+  r.userID = CUtil::ToInt(f[kCustUserID]);
+  return SaveCustomer(custCode, msg, r);
+}
+
+void CCustomerBLL::QueueCustChangeFiles(const std::string& custCode) {
+  CDBAdapter& db = Db();
+  if (VekSync::WritesChangeFiles())
+    db.AfterCommit([custCode] { CVekDataCommon::MakeCustFile(custCode); });
+  if (CUtil::GetMemoryValue("_ISCLIENT") != "1")
+    db.AfterCommit([custCode] { CVekDataCommon::MakeMobCustFile(custCode); });
 }
 
 int CCustomerBLL::MakeUniqueCustName(const std::string& custCode, std::string& name,
@@ -329,13 +365,18 @@ bool CCustomerBLL::DeleteCustomer(const std::string& custName, const std::string
 }
 
 int CCustomerBLL::CountCustSaleLines(const std::string& custName) {
-  // Member-card products (count, period, stored-value, package, finance) do not block.
-  return Db().ExecForScalarInt(
-      "Select count(*) from T_SaleList a left join T_Customer b on a.CompanyCode=b.CustCode "
-      "where a.IsSystem=0 And b.CustType=1 And a.CompanyName=? AND (a.ProdSNOFlag&?)=0 AND "
-      "(a.ProdSNOFlag&?)=0 AND (a.ProdSNOFlag&?)=0 AND (a.ProdSNOFlag&?)=0 AND "
-      "(a.ProdSNOFlag&?)=0",
-      {custName, 0x400, 0x2000, 0x100, 0x200, 0x4000});
+  try {
+    // Member-card products (count, period, stored-value, package, finance) do not block.
+    return static_cast<int>(ReadInt(
+        "Select count(*) from T_SaleList a left join T_Customer b on a.CompanyCode=b.CustCode "
+        "where a.IsSystem=0 And b.CustType=1 And a.CompanyName=? AND (a.ProdSNOFlag&?)=0 AND "
+        "(a.ProdSNOFlag&?)=0 AND (a.ProdSNOFlag&?)=0 AND (a.ProdSNOFlag&?)=0 AND "
+        "(a.ProdSNOFlag&?)=0",
+        {custName, kStoredValueCard, kPackageCard, kCountCard, kPeriodCard, kFinanceCard}));
+  } catch (const std::exception& e) {
+    LogError("CountCustSaleLines", e);
+    return -1;
+  }
 }
 
 bool CCustomerBLL::SetCustParent(const std::string& childName, const std::string& parentCode,
@@ -365,7 +406,7 @@ bool CCustomerBLL::SetCustParent(const std::string& childName, const std::string
       }
       if (codes.empty()) return false;
     }
-    for (const std::string& code : codes) QueueCustFiles(code);
+    for (const std::string& code : codes) QueueCustChangeFiles(code);
     return true;
   } catch (const std::exception& e) {
     LogError("SetCustParent", e);
@@ -414,7 +455,12 @@ int CCustomerBLL::CountCustByPhone(const std::string& tel, const std::string& mo
     sql += " AND CustCode <>? ";
     params.push_back(custCode);
   }
-  return Db().ExecForScalarInt(sql, params);
+  try {
+    return static_cast<int>(ReadInt(sql, params));
+  } catch (const std::exception& e) {
+    LogError("CountCustByPhone", e);
+    return -1;
+  }
 }
 
 std::vector<int64_t> CCustomerBLL::GetVisibleUserIDs(int64_t userID) {

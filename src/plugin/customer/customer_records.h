@@ -1,14 +1,15 @@
 // The customer record service: creates, updates, renames, re-parents and deletes customers
 // (T_Customer rows with CustType 1), keeps every table that copies a customer's name in
-// step with it, and answers the look-ups the windows and the sales code use.
+// step with it, and answers the look-ups the windows and the sales code use. The user actions
+// of the customer windows, which own their transactions, are in customer_service.h.
 //
-// Writing operations run inside the caller's transaction and never commit. A failed
+// Writing operations here run inside the caller's transaction and never commit. A failed
 // statement ends the operation: it is logged as "CCustomerBLL::<op>:Error +<what>", the
 // operation reports failure, and the caller rolls back. Change files that an operation
 // writes itself are queued with CDBAdapter::AfterCommit, so they appear only once the data
-// they describe has committed; the customer's own file (MakeCustFile) after a save is the
-// caller's. Look-ups that return a single value give ""/0 when a statement fails (logged
-// by the adapter). User-interface thread only.
+// they describe has committed; the customer's own files after a save are the caller's
+// (QueueCustChangeFiles). Look-ups that return a single value give ""/0 when a statement fails
+// (logged by the adapter). User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -20,29 +21,27 @@
 
 namespace CCustomerBLL {
 
-// Positions in the customer record (CustomerFields) that a window passes to SaveCustomer.
-// The record holds at least kCustFieldCount entries; the last entry is the customer code
-// ("" for a new customer), and entries between kCustUserID and the last are not read.
-enum CustomerField {
-  kCustName = 0,
-  kCustAddr,
-  kCustTel,
-  kCustFax,
-  kCustPostCode,
-  kCustVipCard,     // member card number
-  kCustTypeName,    // category (member level) name
-  kCustInitAmount,  // opening amount owed, read on insert only
-  kCustRemark,
-  kCustDiscount,   // percentage
-  kCustPhotoFlag,  // CustPhotoID; on insert also the CustType (empty or 0 gives 1)
-  kCustPhotoName,  // replaced by the customer code when not empty
-  kCustPersonNo,
-  kCustSex,
-  kCustBirthDay,  // "1900-01-01" stands for none
-  kCustQQ,
-  kCustMobile,  // stored in Email
-  kCustUserID,  // salesperson (T_User ID)
-  kCustFieldCount = 19
+// A customer as the windows and the import hand it to SaveCustomer.
+struct CustomerRecord {
+  std::string code;  // "" for a new customer; a code without a row creates it under that code
+  std::string name;
+  std::string addr;
+  std::string tel;
+  std::string fax;
+  std::string postCode;
+  std::string vipCard;    // member card number
+  std::string typeName;   // category (member level) name
+  double initAmount = 0;  // opening amount owed, written on insert only
+  std::string remark;
+  double discount = 100;  // percentage
+  int photoFlag = 0;      // CustPhotoID; on insert also the CustType (0 gives 1)
+  bool hasPhoto = false;  // the photo is stored under the customer code (CustPhotoName)
+  std::string personNo;
+  int sex = 0;
+  std::string birthday;  // "1900-01-01" stands for none
+  std::string qq;
+  std::string mobile;  // stored in Email
+  int64_t userID = 0;  // salesperson (T_User ID)
 };
 
 // ---- Saving ----
@@ -52,10 +51,41 @@ enum CustomerField {
 // the customer in every table that copies its name and brings its cards up to date; an
 // insert adds a default contact (when there is a phone or QQ) and, unless _CLIENT_UPDATE is
 // "1", the customer's own card. With a card number and SYSCONFIG OPENCARDAUTOWHOLESALE "1"
-// the customer buys at wholesale prices. Returns 1 with custCode set, or 0 with msg:
-// "客户名称：<name> 已存在！" when another customer has the name (nothing written), or
-// "保存客户失败！错误信息<error>" when a statement failed.
+// the customer buys at wholesale prices. Returns 1 with custCode set; 0 with msg
+// "客户名称：<name> 已存在！" when another customer has the name (nothing written); -1 with msg
+// "保存客户失败！错误信息<error>" when a statement failed (the caller must roll back). The
+// customer's own change files are the caller's (QueueCustChangeFiles).
+int SaveCustomer(std::string& custCode, std::string& msg, const CustomerRecord& record);
+
+// The same from the positional record (CustomerFields) some callers still build: positions
+// below, at least kCustFieldCount entries, the code last; entries between kCustUserID and
+// the last are not read. Numbers are parsed from their texts; a short record is refused.
+enum CustomerField {
+  kCustName = 0,
+  kCustAddr,
+  kCustTel,
+  kCustFax,
+  kCustPostCode,
+  kCustVipCard,
+  kCustTypeName,
+  kCustInitAmount,
+  kCustRemark,
+  kCustDiscount,
+  kCustPhotoFlag,
+  kCustPhotoName,  // not empty: the customer has a photo
+  kCustPersonNo,
+  kCustSex,
+  kCustBirthDay,
+  kCustQQ,
+  kCustMobile,
+  kCustUserID,
+  kCustFieldCount = 19
+};
 int SaveCustomer(std::string& custCode, std::string& msg, const std::vector<std::string>& fields);
+
+// After any change of a customer: queues its change file (unless _CLIENT_UPDATE is "1") and
+// its mobile-shop file (unless _ISCLIENT is "1") to be written once the caller commits.
+void QueueCustChangeFiles(const std::string& custCode);
 
 // Before saving a name another customer has: 0 when there is no conflict (name untouched);
 // otherwise -1 with name set to the first free name+"1", name+"2", ... (free among all
@@ -73,7 +103,7 @@ int MakeUniqueCustName(const std::string& custCode, std::string& name, std::stri
 bool DeleteCustomer(const std::string& custName, const std::string& custCode);
 
 // Sale lines that forbid deleting the customer: those not generated by the system and not
-// of a member-card product.
+// of a member-card product. -1 when the count failed (logged).
 int CountCustSaleLines(const std::string& custName);
 
 // ---- Parent, sale type, amounts ----
@@ -92,7 +122,8 @@ bool SetCustSaleType(int saleType, const std::string& custName);
 // ---- Lists ----
 
 // Other customers (not custCode) whose telephone+mobile text contains the telephone or the
-// mobile given. An empty number is not searched for; both empty give 0.
+// mobile given. An empty number is not searched for; both empty give 0. -1 when the count
+// failed (logged).
 int CountCustByPhone(const std::string& tel, const std::string& mobile,
                      const std::string& custCode);
 

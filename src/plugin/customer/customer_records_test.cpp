@@ -15,19 +15,18 @@ using namespace CCustomerBLL;
 
 class CustomerRecords : public RecordsTest {
  protected:
-  // A record as the editor passes it; the code is the last entry.
-  static std::vector<std::string> Record(const std::string& name, const std::string& code = "") {
-    std::vector<std::string> f(kCustFieldCount);
-    f[kCustName] = name;
-    f[kCustTypeName] = "普通客户";
-    f[kCustDiscount] = "100";
-    f[kCustBirthDay] = "1900-01-01";
-    f[kCustUserID] = "0";
-    f.back() = code;
-    return f;
+  // A record as the editor passes it.
+  static CustomerRecord Record(const std::string& name, const std::string& code = "") {
+    CustomerRecord r;
+    r.code = code;
+    r.name = name;
+    r.typeName = "普通客户";
+    r.birthday = "1900-01-01";
+    return r;
   }
   // Saves in its own committed transaction; returns the code (empty on refusal).
-  std::string Save(const std::vector<std::string>& f, std::string* msgOut = nullptr) {
+  template <class R>
+  std::string Save(const R& f, std::string* msgOut = nullptr) {
     std::string code, msg;
     DbTransaction tx(*db_);
     const int ok = SaveCustomer(code, msg, f);
@@ -123,20 +122,20 @@ class CustomerRecords : public RecordsTest {
 
 TEST_F(CustomerRecords, NewCustomerGetsRowContactAndOwnCard) {
   auto f = Record("张三");
-  f[kCustAddr] = "杭州";
-  f[kCustTel] = "0571-88";
-  f[kCustFax] = "F1";
-  f[kCustPostCode] = "310000";
-  f[kCustInitAmount] = "12.5";
-  f[kCustRemark] = "老客户";
-  f[kCustDiscount] = "95.5";
-  f[kCustPhotoName] = "photo.jpg";
-  f[kCustPersonNo] = "ID1";
-  f[kCustSex] = "1";
-  f[kCustBirthDay] = "1990-05-06";
-  f[kCustQQ] = "123";
-  f[kCustMobile] = "138";
-  f[kCustUserID] = "1";
+  f.addr = "杭州";
+  f.tel = "0571-88";
+  f.fax = "F1";
+  f.postCode = "310000";
+  f.initAmount = 12.5;
+  f.remark = "老客户";
+  f.discount = 95.5;
+  f.hasPhoto = true;
+  f.personNo = "ID1";
+  f.sex = 1;
+  f.birthday = "1990-05-06";
+  f.qq = "123";
+  f.mobile = "138";
+  f.userID = 1;
   SetRuntime("_ISCLIENT", "");
   const std::string code = Save(f);
   ASSERT_EQ("20240305101500000", code);
@@ -171,10 +170,10 @@ TEST_F(CustomerRecords, DefaultContactNeedsPhoneOrQQ) {
   int n = 0;
   for (auto& c : cases) {
     auto f = Record("客户" + std::to_string(n++));
-    f[kCustTel] = c.tel;
-    f[kCustMobile] = c.mobile;
-    f[kCustQQ] = c.qq;
-    f[kCustBirthDay] = c.birthday;
+    f.tel = c.tel;
+    f.mobile = c.mobile;
+    f.qq = c.qq;
+    f.birthday = c.birthday;
     const std::string code = Save(f);
     ASSERT_FALSE(code.empty());
     EXPECT_EQ(c.contact, Row("select ContactPhone,ContactBirth,ContactQQ from T_Contact where "
@@ -186,18 +185,62 @@ TEST_F(CustomerRecords, DefaultContactNeedsPhoneOrQQ) {
 
 TEST_F(CustomerRecords, TypeFlagIsPhotoFlagAndTypeOnInsert) {
   struct {
-    const char* flag;
+    int flag;
     int custType, photoId;
-  } cases[] = {{"", 1, 0}, {"0", 1, 0}, {"1", 1, 1}, {"2", 2, 2}};
+  } cases[] = {{0, 1, 0}, {1, 1, 1}, {2, 2, 2}};
   int n = 0;
   for (auto& c : cases) {
     auto f = Record("类型" + std::to_string(n++));
-    f[kCustPhotoFlag] = c.flag;
+    f.photoFlag = c.flag;
     const std::string code = Save(f);
     EXPECT_EQ(std::to_string(c.custType) + "|" + std::to_string(c.photoId),
               Row("select CustType,CustPhotoID from T_Customer where CustCode=?", {code}))
         << c.flag;
   }
+}
+
+// The positional record some callers still build reads every position as the record does:
+// numbers from their texts, an empty type flag as 0, a photo name as "has a photo".
+TEST_F(CustomerRecords, PositionalRecordSavesAsTheRecord) {
+  std::vector<std::string> f(kCustFieldCount);
+  const char* texts[] = {"位置",     "杭州", "0571",       "F1",   "310000", "",
+                         "普通客户", "12.5", "备注",       "95.5", "",       "x.jpg",
+                         "ID1",      "1",    "1990-05-06", "123",  "138",    "1"};
+  for (size_t i = 0; i < std::size(texts); ++i) f[i] = texts[i];
+  const std::string code = Save(f);
+  ASSERT_FALSE(code.empty());
+  auto r = Record("记录");
+  r.addr = "杭州";
+  r.tel = "0571";
+  r.fax = "F1";
+  r.postCode = "310000";
+  r.initAmount = 12.5;
+  r.remark = "备注";
+  r.discount = 95.5;
+  r.hasPhoto = true;
+  r.personNo = "ID1";
+  r.sex = 1;
+  r.birthday = "1990-05-06";
+  r.qq = "123";
+  r.mobile = "138";
+  r.userID = 1;
+  const std::string other = Save(r);
+  const char* columns =
+      "select CustType,Addr,Tel,Email,Fax,PostCode,VipTypeID,VipTypeName,InitAmount,Remark,"
+      "Discount,CustPhotoID,CustPhotoName=CustCode,PersonNo,Sex,BirthDay,QQ,UserID from "
+      "T_Customer where CustCode=?";
+  EXPECT_EQ(Row(columns, {other}), Row(columns, {code}));
+  EXPECT_EQ("1|0", Row("select CustType,CustPhotoID from T_Customer where CustCode=?", {code}));
+
+  // A short record fails (-1, as a failed statement does, unlike a taken name's 0) and
+  // writes nothing.
+  const std::string before = Snapshot();
+  std::string msg, none;
+  EXPECT_EQ(-1, SaveCustomer(none, msg, std::vector<std::string>(kCustFieldCount - 1, "x")));
+  EXPECT_NE(std::string::npos, msg.find("保存客户失败！"));
+  EXPECT_EQ(0, SaveCustomer(none, msg, Record("位置")));
+  EXPECT_EQ("客户名称：位置 已存在！", msg);
+  EXPECT_EQ("", Diff(before, Snapshot()));
 }
 
 TEST_F(CustomerRecords, DuplicateNameIsRefusedAmongCustomersOnly) {
@@ -228,17 +271,17 @@ TEST_F(CustomerRecords, CodeWithoutRowCreatesCustomerUnderIt) {
 
 TEST_F(CustomerRecords, UpdateKeepsOpeningAmountsAndCreationMarks) {
   auto f = Record("甲");
-  f[kCustInitAmount] = "30";
-  f[kCustQQ] = "9";
+  f.initAmount = 30;
+  f.qq = "9";
   const std::string code = Save(f);
   Exec("update T_Customer set ParentCode='P',CreateDate='2020-01-01' where CustCode=?", {code});
   VekClock::SetFixed("2024-04-01 08:00:00");
   SetRuntime("MACHNO", "009");
   f = Record("甲", code);
-  f[kCustInitAmount] = "99";
-  f[kCustPhotoFlag] = "2";
-  f[kCustTel] = "1";
-  f[kCustQQ] = "9";
+  f.initAmount = 99;
+  f.photoFlag = 2;
+  f.tel = "1";
+  f.qq = "9";
   ASSERT_EQ(code, Save(f));
   EXPECT_EQ("1|2|30.0|P|2020-01-01|007|2024-04-01 08:00:00|1",
             Row("select CustType,CustPhotoID,InitAmount,ParentCode,CreateDate,ClientNo,"
@@ -303,9 +346,9 @@ TEST_F(CustomerRecords, RenameBringsCardsUpToDate) {
   Exec(
       "insert into T_VipCardOptList(OptID,CustCode,CustName,UpdateDate) values('O','C1','旧','u')");
   auto f = Record("新", "C1");
-  f[kCustTel] = "0571";
-  f[kCustMobile] = "138";
-  f[kCustTypeName] = "金卡会员";
+  f.tel = "0571";
+  f.mobile = "138";
+  f.typeName = "金卡会员";
   ASSERT_EQ("C1", Save(f));
   EXPECT_EQ("新|0571||金卡会员|4", Row("select CustName,InitPassWord,UpdateDate,CardName,Status "
                                        "from T_VipCard where CardNo='C1'"));
@@ -341,7 +384,7 @@ TEST_F(CustomerRecords, CardNumberMakesWholesaleWhenConfigured) {
   for (auto& c : cases) {
     SetClientIni("SYSCONFIG", "OPENCARDAUTOWHOLESALE", c.setting);
     auto f = Record("批发" + std::to_string(n++));
-    f[kCustVipCard] = c.vipCard;
+    f.vipCard = c.vipCard;
     const std::string code = Save(f);
     EXPECT_EQ(c.saleType, Row("select CompanySaleType,PriceSet,DiscountRate from "
                               "T_CustomerPriceSet where CompanyCode=?",
@@ -360,7 +403,7 @@ TEST_F(CustomerRecords, HostileNamesAreStoredExactlyAndChangeNothingElse) {
     const std::string others = Snapshot(written);
     const int customers = Int("select count(*) from T_Customer");
     auto f = Record(name);
-    f[kCustQQ] = name;
+    f.qq = name;
     const std::string code = Save(f);
     ASSERT_FALSE(code.empty()) << name;
     EXPECT_EQ(name, Str("select CustName from T_Customer where CustCode=?", {code}));
@@ -453,8 +496,8 @@ TEST_F(CustomerRecords, DeletionFileOnlyForLocalWork) {
 
 TEST_F(CustomerRecords, FailureAnywhereInNewCustomerLeavesNothing) {
   auto f = Record("新客户");
-  f[kCustTel] = "0571";
-  f[kCustVipCard] = "V1";
+  f.tel = "0571";
+  f.vipCard = "V1";
   SetClientIni("SYSCONFIG", "OPENCARDAUTOWHOLESALE", "1");
   FailEveryStatement([&] {
     std::string code, msg;
@@ -468,7 +511,7 @@ TEST_F(CustomerRecords, FailureAnywhereInRenameLeavesNothing) {
   Exec("update T_VipCard set CardNo='X' where CardNo='C1'");  // the own card is issued anew
   SetRuntime("_VEKSOFTVER", "OKT");
   auto f = Record("甲乙", "C1");
-  f[kCustVipCard] = "V1";
+  f.vipCard = "V1";
   SetClientIni("SYSCONFIG", "OPENCARDAUTOWHOLESALE", "1");
   FailEveryStatement([&] {
     std::string code, msg;
@@ -500,7 +543,7 @@ TEST_F(CustomerRecords, CascadeStatementsUseIndexes) {
     DbTransaction tx(*db_);
     std::string code, msg;
     auto f = Record("乙", "C1");
-    f[kCustVipCard] = "V1";
+    f.vipCard = "V1";
     SetClientIni("SYSCONFIG", "OPENCARDAUTOWHOLESALE", "1");
     Exec("delete from T_VipCard where CardNo='C1'");  // the own card is issued anew
     ASSERT_EQ(1, SaveCustomer(code, msg, f));

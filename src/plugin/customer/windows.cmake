@@ -14,8 +14,6 @@ list(APPEND VEK_PLUGIN_SOURCES
   customer/cust_vip_set_dlg.cpp
   customer/base_data_dlg.cpp
 )
-# The list exports to .xlsx.
-list(APPEND VEK_PLUGIN_LIBS PkgConfig::XLSXWRITER)
 
 list(APPEND VEK_PLUGIN_TESTS customer_windows_test)
 set(customer_windows_test_SOURCES

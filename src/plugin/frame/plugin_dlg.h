@@ -26,6 +26,10 @@ class CPluginDlg : public QDialog, public CPluginItem {
                 const VekCmdArg& p4 = {}, const VekCmdArg& p5 = {}) override;
   // Non-zero when the window handled the key message (the host then drops it).
   virtual BOOL PreTranslateMessage(MSG* msg);
+  // Hands the window the customer (by name) whose data it is to show, before or after it is
+  // built; another area opens a window for a customer this way. Windows without a customer
+  // ignore it.
+  virtual void SetCustomer(const std::string& /*custName*/) {}
 
   int ResourceId() const { return resourceId_; }
   // The window class name (set by the function table; names the dialog to test scripts).

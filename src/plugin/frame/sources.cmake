@@ -4,6 +4,7 @@ list(APPEND VEK_PLUGIN_SOURCES
   frame/plugin_dlg.cpp
   frame/placeholder_dlg.cpp
   frame/func_table.cpp
+  frame/modal_dialogs.cpp
   frame/vek_customer_app.cpp
   frame/plugin_exports.cpp
   frame/base_multi_thread.cpp

@@ -6,8 +6,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
-#include <exception>
 #include <functional>
 
 #include "customer/customer_records.h"
@@ -15,9 +13,8 @@
 #include "ledger/accounts.h"
 #include "receivables/deposit_dlg.h"
 #include "receivables/opening_dlg.h"
-#include "receivables/receive.h"
+#include "receivables/receivable_actions.h"
 #include "receivables/statement.h"
-#include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/vek_edits.h"
@@ -30,8 +27,6 @@ using CustWnd::Get;
 using CustWnd::Row;
 
 namespace {
-
-constexpr double kCent = 0.005;
 
 double Num(const Row& r, const char* column) { return CUtil::ToDouble(Get(r, column)); }
 
@@ -64,6 +59,31 @@ bool CCustOweMoneyDlg::OnInitDialog() {
       bills_, {{"单据号", 140}, {"日期", 140}, {"金额", 80}, {"已收款", 80}, {"应收款", 80}});
   bills_->onCheckChanged = [this](int, bool) { ProposeAmount(); };
   right->addWidget(bills_, 1);
+  right->addLayout(BuildPaymentForm());
+  remark_ = new CVekEdit(this);
+  remark_->SetTipText("备注");
+  right->addWidget(remark_);
+  auto* buttons = new QHBoxLayout;
+  auto add = [&](const char* caption, std::function<void()> click) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), this);
+    connect(b, &QPushButton::clicked, this, [click] { click(); });
+    buttons->addWidget(b);
+  };
+  add("收款", [this] { Receive(); });
+  add("收预收款", [this] { OpenDeposit(); });
+  add("期初", [this] { OpenOpening(); });
+  buttons->addStretch(1);
+  add("关闭", [this] { reject(); });
+  right->addLayout(buttons);
+  layout->addLayout(right, 5);
+  resize(1000, 560);
+
+  SearchCustomers();
+  if (!pendingCustomer_.empty()) SetCustomer(pendingCustomer_);
+  return true;
+}
+
+QHBoxLayout* CCustOweMoneyDlg::BuildPaymentForm() {
   auto* form = new QHBoxLayout;
   auto label = [&](const char* text) {
     auto* l = new CVekStatic(this);
@@ -93,28 +113,7 @@ bool CCustOweMoneyDlg::OnInitDialog() {
   date_ = new CVekDateTime(this);
   date_->SetTimeText(CUtil::GetCurDateTimeString(0));
   form->addWidget(date_);
-  right->addLayout(form);
-  remark_ = new CVekEdit(this);
-  remark_->SetTipText("备注");
-  right->addWidget(remark_);
-  auto* buttons = new QHBoxLayout;
-  auto add = [&](const char* caption, std::function<void()> click) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), this);
-    connect(b, &QPushButton::clicked, this, [click] { click(); });
-    buttons->addWidget(b);
-  };
-  add("收款", [this] { Receive(); });
-  add("收预收款", [this] { OpenDeposit(); });
-  add("期初", [this] { OpenOpening(); });
-  buttons->addStretch(1);
-  add("关闭", [this] { reject(); });
-  right->addLayout(buttons);
-  layout->addLayout(right, 5);
-  resize(1000, 560);
-
-  SearchCustomers();
-  if (!pendingCustomer_.empty()) SetCustomer(pendingCustomer_);
-  return true;
+  return form;
 }
 
 void CCustOweMoneyDlg::SearchCustomers() {
@@ -135,16 +134,15 @@ void CCustOweMoneyDlg::SetCustomer(const std::string& custName) {
   }
   custName_ = custName;
   std::vector<Row> cust = CustWnd::Rows(CCustomerBLL::GetCustRow(custName), 1);
-  prepaid_ = 0;
-  double owed = 0;
+  double prepaid = 0, owed = 0;
   if (!cust.empty()) {
-    prepaid_ = Num(cust[0], "BalanceAmount") + Num(cust[0], "InitBalAmount");
+    prepaid = Num(cust[0], "BalanceAmount") + Num(cust[0], "InitBalAmount");
     owed = Num(cust[0], "CurAmount") + Num(cust[0], "InitAmount");
     const std::string account = CCustomerBLL::GetCustAccount(custName);
     if (!account.empty()) accounts_->SetSelItemByVal(account);
   }
   info_->SetWindowTextW("客户：" + custName + "  欠款：" + CustWnd::Money2(owed) +
-                        "  预收款余额：" + CustWnd::Money2(prepaid_));
+                        "  预收款余额：" + CustWnd::Money2(prepaid));
   amount_->SetDouble(0, 2);
   balance_->SetDouble(0, 2);
   LoadBills();
@@ -183,82 +181,51 @@ void CCustOweMoneyDlg::ProposeAmount() {
 }
 
 bool CCustOweMoneyDlg::Receive() {
-  if (custName_.empty()) {
-    CustWnd::Tip("请选择收款的客户！", customers_);
-    return false;
+  CCustomerBLL::OwedBillsPayment in;
+  in.custName = custName_;
+  for (int i = 0; i < bills_->GetItemCount() && i < static_cast<int>(billRows_.size()); ++i) {
+    if (bills_->GetCheckbox(i))
+      in.bills.push_back({Get(billRows_[i], "BillID"), Get(billRows_[i], "OweType")});
   }
-  const double cash = CUtil::RoundAs(amount_->GetDouble(), 2);
-  const double fromBalance = CUtil::RoundAs(balance_->GetDouble(), 2);
-  if (cash + fromBalance < kCent) {
-    CustWnd::Tip("收款金额不能为零！", amount_);
-    return false;
-  }
-  std::vector<int> ticked;
-  for (int i = 0; i < bills_->GetItemCount() && i < static_cast<int>(billRows_.size()); ++i)
-    if (bills_->GetCheckbox(i)) ticked.push_back(i);
-  if (ticked.empty()) {
-    CustWnd::Tip("请选择收款的单据！", bills_);
-    return false;
-  }
-  if (fromBalance > prepaid_ + kCent) {
-    CustWnd::Tip("本次使用的余额超出了客户现有余额" + CustWnd::Money2(prepaid_) + "元！", balance_);
-    return false;
-  }
-  double remaining = cash + fromBalance;
-  if (ticked.size() == 1 && remaining > Num(billRows_[ticked[0]], "OweAmount") + kCent) {
-    CustWnd::Tip("收款金额不能大于欠款金额！", amount_);
-    return false;
-  }
-  const std::string account = accounts_->GetWindowTextW();
-  const std::string date = date_->GetTimeText();
-  Json::Value items(Json::arrayValue);
-  std::string lastBill;
-  for (int i : ticked) {
-    const Row& r = billRows_[i];
-    const double part = std::min(remaining, Num(r, "OweAmount"));
-    if (part < kCent) break;
-    remaining = CUtil::RoundAs(remaining - part, 2);
-    Json::Value item(Json::objectValue);
-    item["BillID"] = Get(r, "BillID");
-    item["BillType"] = Get(r, "OweType");
-    item["GetAmount"] = CUtil::GetFormatString(part, 2);
-    items.append(item);
-    lastBill = Get(r, "BillCode");
-  }
-  char remark[256];
-  std::snprintf(remark, sizeof remark, "%s收款%.02lf，扣余额%.02lf", date.c_str(), cash,
-                fromBalance);
-  std::string userRemark = CUtil::Trim(remark_->GetWindowTextW());
-  std::string recCode, msg;
-  try {
-    DbTransaction tx(*CDBAdapter::GetInstance());
-    if (!CCustomerBLL::ReceiveOwedBills(custName_, account, items, fromBalance, date,
-                                        userRemark.empty() ? remark : userRemark, recCode, msg)) {
-      CustWnd::Say(msg.empty() ? "客户收款失败！" : msg, this, VEK_ICON_ERROR);
-      return false;
+  in.amount = amount_->GetDouble();
+  in.fromBalance = balance_->GetDouble();
+  in.account = accounts_->GetWindowTextW();
+  in.date = date_->GetTimeText();
+  in.remark = CUtil::Trim(remark_->GetWindowTextW());
+  CCustomerBLL::OwedBillsResult out;
+  if (!CCustomerBLL::CollectOwedBills(in, out)) {
+    using R = CCustomerBLL::OwedBillsResult;
+    QWidget* at = nullptr;
+    switch (out.field) {
+      case R::kCustomer:
+        at = customers_;
+        break;
+      case R::kAmount:
+        at = amount_;
+        break;
+      case R::kBills:
+        at = bills_;
+        break;
+      case R::kBalance:
+        at = balance_;
+        break;
+      case R::kNone:
+        break;
     }
-    if (remaining >= kCent) {
-      char extra[256];
-      std::snprintf(extra, sizeof extra, "单据[%s]收款超过欠款，充余额%.02lf！", lastBill.c_str(),
-                    remaining);
-      if (!CCustomerBLL::ReceiveDeposit(custName_, remaining, 0, account, date, extra, msg)) {
-        CustWnd::Say("客户收款失败！", this, VEK_ICON_ERROR);
-        return false;
-      }
+    if (at) {
+      CustWnd::Tip(out.msg, at);
+    } else {
+      CustWnd::Say(out.msg, this, VEK_ICON_ERROR);
     }
-    tx.Commit();
-  } catch (const std::exception& e) {
-    CSuperLog::WriteLog(std::string("CCustOweMoneyDlg::Receive:Error +") + e.what(), 1, true);
-    CustWnd::Say("客户收款失败！", this, VEK_ICON_ERROR);
     return false;
   }
-  lastRecCode_ = recCode;
+  lastRecCode_ = out.recCode;
   CustWnd::Tip("收款成功！", bills_);
   if (CustWnd::Ask("是否打印收据？", this)) {
-    if (recCode.empty()) {
+    if (out.recCode.empty()) {
       CustWnd::Say("数据错误，无法打印！", this, VEK_ICON_WARNING);
     } else {
-      HostCommand(113, "FYSK01", recCode);
+      HostCommand(113, "FYSK01", out.recCode);
     }
   }
   HostCommand(105, "FKHGLLB01");

@@ -2,10 +2,9 @@
 // customers who owe, shows the chosen customer's open documents (sale bills, service
 // cards, service records) with tick boxes, and receives money for the ticked ones: an
 // amount received, an optional part paid from the customer's prepaid balance, an
-// account, a date and a remark. The amount is applied to the ticked documents in list
-// order; with several documents whatever exceeds what they owe becomes a deposit. One
-// transaction through ReceiveOwedBills (and ReceiveDeposit for an excess). Also opens the
-// deposit and opening-balance windows for the customer.
+// account, a date and a remark, received with one call (CollectOwedBills, which applies the
+// amount to the ticked documents in list order and turns an excess over several documents
+// into a deposit). Also opens the deposit and opening-balance windows for the customer.
 #pragma once
 
 #include <string>
@@ -14,6 +13,7 @@
 #include "frame/cust_base_dlg.h"
 #include "frame/plugin_dlg.h"
 
+class QHBoxLayout;
 class CVekDateTime;
 class CVekEdit;
 class CVekListCtrl;
@@ -26,7 +26,7 @@ class CCustOweMoneyDlg : public CPluginDlg {
   explicit CCustOweMoneyDlg(int mode = 0);
 
   // Chooses the customer (by name) whose documents are shown.
-  void SetCustomer(const std::string& custName);
+  void SetCustomer(const std::string& custName) override;
   const std::string& Customer() const { return custName_; }
   // Lists the customers who owe and match the search text.
   void SearchCustomers();
@@ -50,6 +50,8 @@ class CCustOweMoneyDlg : public CPluginDlg {
   bool OnInitDialog() override;
 
  private:
+  // The amount, balance, account and date fields under the documents.
+  QHBoxLayout* BuildPaymentForm();
   void LoadBills();
   void ProposeAmount();
 
@@ -66,6 +68,5 @@ class CCustOweMoneyDlg : public CPluginDlg {
   std::vector<CustWnd::Row> billRows_;
   std::string custName_;
   std::string pendingCustomer_;  // set before the window was built
-  double prepaid_ = 0;
   std::string lastRecCode_;
 };

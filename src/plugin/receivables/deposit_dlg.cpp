@@ -1,16 +1,16 @@
 #include "receivables/deposit_dlg.h"
 
-#include <exception>
-
 #include "customer/customer_records.h"
+#include "frame/modal_dialogs.h"
 #include "ledger/accounts.h"
-#include "receivables/receive.h"
+#include "receivables/receivable_actions.h"
 #include "vekcommon/sel_data.h"
-#include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/vek_edits.h"
 #include "vekcontrol/vek_select_wnd.h"
+
+VEK_REGISTER_MODAL_DIALOG(CCustDepositDlg);
 
 using CustWnd::Get;
 
@@ -49,48 +49,31 @@ CCustDepositDlg::CCustDepositDlg(QWidget* owner, const std::string& custName)
 
 bool CCustDepositDlg::Book() {
   if (booked_) return true;
-  const std::string custName = customer_->GetSelValByIndex(1);
-  if (custName.empty()) {
-    CustWnd::Tip("请选择收款的客户！", customer_);
-    return false;
-  }
-  const double amount = CUtil::RoundAs(amount_->GetDouble(), 2);
-  if (amount < 0.005) {
-    CustWnd::Tip("收款金额不能为零！", amount_);
-    return false;
-  }
-  const double gift = CUtil::RoundAs(gift_->GetDouble(), 2);
-  if (gift > amount) {
-    CustWnd::Tip("赠送金额不能大于收款金额！", gift_);
-    return false;
-  }
-  std::string msg;
-  try {
-    DbTransaction tx(*CDBAdapter::GetInstance());
-    if (!CCustomerBLL::ReceiveDeposit(custName, amount, gift, accounts_->GetWindowTextW(),
-                                      date_->GetTimeText(), CUtil::Trim(remark_->GetWindowTextW()),
-                                      msg)) {
-      CustWnd::Say(msg.empty() ? "失败" : msg, this, VEK_ICON_ERROR);
-      return false;
+  CCustomerBLL::DepositReceipt in;
+  in.custName = customer_->GetSelValByIndex(1);
+  in.amount = amount_->GetDouble();
+  in.gift = gift_->GetDouble();
+  in.account = accounts_->GetWindowTextW();
+  in.date = date_->GetTimeText();
+  in.remark = CUtil::Trim(remark_->GetWindowTextW());
+  CCustomerBLL::DepositResult out;
+  if (!CCustomerBLL::BookDeposit(in, out)) {
+    using R = CCustomerBLL::DepositResult;
+    QWidget* at = out.field == R::kCustomer ? static_cast<QWidget*>(customer_)
+                  : out.field == R::kAmount ? static_cast<QWidget*>(amount_)
+                  : out.field == R::kGift   ? static_cast<QWidget*>(gift_)
+                                            : nullptr;
+    if (at) {
+      CustWnd::Tip(out.msg, at);
+    } else {
+      CustWnd::Say(out.msg, this, VEK_ICON_ERROR);
     }
-    tx.Commit();
-  } catch (const std::exception& e) {
-    CSuperLog::WriteLog(std::string("CCustDepositDlg::Book:Error +") + e.what(), 1, true);
-    CustWnd::Say("失败", this, VEK_ICON_ERROR);
     return false;
   }
   booked_ = true;
   CustWnd::Tip("收预收款成功！", amount_);
-  if (CustWnd::Ask("是否打印收据？", this)) {
-    // The deposit's receipt is the customer's latest one of type 17.
-    const std::string recCode = CDBAdapter::GetInstance()->ExecForScalarStr(
-        "select RecCode from T_ReceiptsMain where CompanyName=? and BillType=17 order by ID desc "
-        "limit 1",
-        {custName});
-    if (recCode.empty()) {
-      CustWnd::Say("数据错误，无法打印！", this, VEK_ICON_WARNING);
-    }
-  }
+  if (CustWnd::Ask("是否打印收据？", this) && out.recCode.empty())
+    CustWnd::Say("数据错误，无法打印！", this, VEK_ICON_WARNING);
   return true;
 }
 

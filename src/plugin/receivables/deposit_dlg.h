@@ -1,6 +1,7 @@
 // CCustDepositDlg ("收预收款"): receives a deposit into a customer's prepaid balance: the
-// amount, an optional gift part, the account, the date and a remark, booked in one
-// transaction through ReceiveDeposit. Offers to print the receipt. Run modally.
+// amount, an optional gift part, the account, the date and a remark, booked with one call
+// (BookDeposit). Offers to print the receipt. Run modally; registered as a modal dialog for
+// other areas (frame/modal_dialogs.h).
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 // CCustOpeningDlg ("期初欠款和预收款"): changes a customer's opening amount owed and
-// opening prepaid balance. Each changed figure is booked by ModifyOpening as a system
-// document, both in one transaction; an opening deposit that later receipts drew on
-// cannot be changed. Run modally.
+// opening prepaid balance with one call (SaveCustOpening: each changed figure booked as a
+// system document; an opening deposit that later receipts drew on cannot be changed). Run
+// modally; registered as a modal dialog for other areas (frame/modal_dialogs.h).
 #pragma once
 
 #include <string>
@@ -23,7 +23,6 @@ class CCustOpeningDlg : public CustWnd::CFormDialog {
 
  private:
   std::string custName_;
-  double oldOwed_ = 0, oldPrepaid_ = 0;
   CVekNumberEdit* owed_ = nullptr;
   CVekNumberEdit* prepaid_ = nullptr;
   bool saved_ = false;

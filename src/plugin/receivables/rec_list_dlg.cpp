@@ -6,12 +6,9 @@
 #include <exception>
 #include <functional>
 
-#include "data/settings.h"
+#include "data/vocabulary.h"
 #include "frame/func_table.h"
-#include "ledger/receipt_delete.h"
-#include "ledger/receipt_save.h"
-#include "receivables/statement.h"
-#include "vekcommon/super_log.h"
+#include "receivables/receivable_actions.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/vek_edits.h"
@@ -123,38 +120,19 @@ bool CVekRecListDlg::DeleteSelected() {
     CustWnd::Tip("请先选择一条收款记录！", list_);
     return false;
   }
-  const Row r = rows_[row];
+  const Row& r = rows_[row];
   const int type = static_cast<int>(CUtil::ToInt(Get(r, "BillType")));
-  const int64_t lineId = CUtil::ToInt(Get(r, "LineID"));
   if (type != CCustomerBLL::kRecMainBills && type != CCustomerBLL::kRecMainDeposit) {
     CustWnd::Tip("该收款记录属于单据，请在单据中删除！", list_);
     return false;
   }
-  const bool deposit = type == CCustomerBLL::kRecMainDeposit;
-  if (deposit) {
-    if (!CustWnd::Ask("您是否确认要删除预收款记录？", this)) return false;
-    if (CCustomerBLL::CountReceiptUses(lineId, CCustomerBLL::kRecLineDeposit) != 0) {
-      CustWnd::Say("预收款已经使用,请删除使用记录再删除预收款！", this, VEK_ICON_WARNING);
-      return false;
-    }
-  } else if (!CustWnd::Ask("确认要删除该收款单？", this)) {
+  if (!CustWnd::Ask(type == CCustomerBLL::kRecMainDeposit ? "您是否确认要删除预收款记录？"
+                                                          : "确认要删除该收款单？",
+                    this))
     return false;
-  }
-  try {
-    CDBAdapter& db = *CDBAdapter::GetInstance();
-    DbTransaction tx(db);
-    if (lineId == 0 || !CCustomerBLL::DeleteReceipt(lineId)) {
-      CustWnd::Say("删除失败！", this, VEK_ICON_ERROR);
-      return false;
-    }
-    if (deposit)
-      CVekDataCommon::AddLog(
-          db, "客户列表", "客户", "删除预收款",
-          "收支单号" + Get(r, "RecCode") + " 金额" + CustWnd::Money2(Get(r, "RecAmount")), "", 0);
-    tx.Commit();
-  } catch (const std::exception& e) {
-    CSuperLog::WriteLog(std::string("CVekRecListDlg::DeleteSelected:Error +") + e.what(), 1, true);
-    CustWnd::Say("删除失败！", this, VEK_ICON_ERROR);
+  std::string msg;
+  if (!CCustomerBLL::DeleteUserReceipt(CUtil::ToInt(Get(r, "LineID")), msg)) {
+    CustWnd::Say(msg, this, VEK_ICON_WARNING);
     return false;
   }
   CustWnd::Tip("删除成功！", list_);

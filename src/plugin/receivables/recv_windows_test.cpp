@@ -5,13 +5,16 @@
 #include <memory>
 
 #include "customer/cust_finance_dlg.h"
+#include "customer/cust_list_dlg.h"
 #include "customer/cust_windows_test_support.h"
+#include "frame/modal_dialogs.h"
 #include "receivables/cust_owe_money_dlg.h"
 #include "receivables/deposit_dlg.h"
 #include "receivables/opening_dlg.h"
 #include "receivables/rec_list_dlg.h"
 #include "receivables/receive.h"
 #include "testing/receivable_rows.h"
+#include "vekcontrol/vek_bars.h"
 #include "vekcontrol/vek_edits.h"
 #include "vekcontrol/vek_select_wnd.h"
 
@@ -107,18 +110,46 @@ TEST_F(RecvWindows, ReceiptRefusalsComeBeforeAnythingIsWritten) {
   EXPECT_EQ(DumpDatabase(*db_), before);
 }
 
-TEST_F(RecvWindows, MoreThanSeveralBillsOweBecomesADeposit) {
-  CCustOweMoneyDlg* dlg = OpenOwe();
-  dlg->TickBill(0, true);
-  dlg->TickBill(1, true);
-  dlg->AmountEdit()->SetDouble(150, 2);
-  ui_.AnswerNext(0);
-  ASSERT_TRUE(dlg->Receive());
-  EXPECT_DOUBLE_EQ(Cust("CurAmount"), 0);
+// Another area opens the receivables windows through the frame: the owe-money window is a
+// function window handed its customer, the deposit and opening dialogs are registered by
+// name.
+TEST_F(RecvWindows, OtherAreasOpenTheseWindowsThroughTheFrame) {
+  auto* list = Open<CCustListDlg>("FKHGLLB01");
+  ASSERT_NE(list, nullptr);
+  list->List()->SelectRow(RowOf(list->List(), 1, "张三"));
+  std::string shown;
+  ui_.OnNextDialog([&](QDialog& d) {
+    auto& owe = dynamic_cast<CCustOweMoneyDlg&>(d);
+    shown = owe.Customer() + ":" + std::to_string(owe.Bills()->GetItemCount());
+    return static_cast<int>(QDialog::Rejected);
+  });
+  list->ToolBar()->ClickItem(CCustListDlg::kCmdReceive);
+  EXPECT_EQ(shown, "张三:2");
+
+  EXPECT_TRUE(IsModalDialogRegistered("CCustDepositDlg"));
+  EXPECT_TRUE(IsModalDialogRegistered("CCustOpeningDlg"));
+  EXPECT_FALSE(RunRegisteredDialog("CNoSuchDlg", nullptr, "张三"));
+  CCustFinancePage page(nullptr);
+  page.SetCustomer("C1", "张三");
+  ui_.OnNextDialog([](QDialog& d) {
+    auto& deposit = static_cast<CCustDepositDlg&>(d);
+    EXPECT_EQ(deposit.Customer()->GetSelValByIndex(1), "张三");
+    deposit.AmountEdit()->SetDouble(20, 2);
+    d.accept();
+    return d.result();
+  });
+  ui_.AnswerNext(0);  // no receipt printed
+  EXPECT_TRUE(page.ReceiveDeposit());
   EXPECT_DOUBLE_EQ(Cust("BalanceAmount"), 120);
-  EXPECT_EQ(Int("select count(*) from T_ReceiptsMain where "
-                "Remark='单据[XSD002]收款超过欠款，充余额20.00！'"),
-            1);
+  EXPECT_EQ(page.Deposits()->GetItemCount(), 2);
+  ui_.OnNextDialog([](QDialog& d) {
+    static_cast<CCustOpeningDlg&>(d).OwedEdit()->SetDouble(15, 2);
+    d.accept();
+    return d.result();
+  });
+  EXPECT_TRUE(page.EditOpening());
+  EXPECT_DOUBLE_EQ(Cust("InitAmount"), 15);
+  EXPECT_EQ(page.TotalText(), "应收：145.00");
 }
 
 TEST_F(RecvWindows, DepositAndOpeningWindowsBookThroughTheOperations) {

@@ -1,0 +1,278 @@
+#include "customer/customer_files.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "customer/base_data.h"
+#include "customer/customer_records.h"
+#include "customer/user_action.h"
+#include "data/db_read.h"
+#include "vekcommon/util.h"
+
+namespace CCustomerBLL {
+
+namespace {
+
+// Cells of one CSV record: quotes group, "" is a quote, cells are trimmed.
+std::vector<std::string> SplitCsvLine(const std::string& line) {
+  std::vector<std::string> cells;
+  std::string cell;
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        cell += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        cell += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      cells.push_back(CUtil::Trim(cell));
+      cell.clear();
+    } else {
+      cell += c;
+    }
+  }
+  cells.push_back(CUtil::Trim(cell));
+  return cells;
+}
+
+using CsvRecords = std::vector<std::pair<int, std::string>>;
+
+// Records of a CSV text, each with the number of its first line; a quoted cell may hold
+// line breaks.
+CsvRecords SplitCsvRecords(const std::string& text) {
+  CsvRecords out;
+  std::string rec;
+  bool quoted = false;
+  int line = 1, start = 1;
+  for (const char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (c == '\n' && !quoted) {
+      if (!rec.empty() && rec.back() == '\r') rec.pop_back();
+      out.emplace_back(start, rec);
+      rec.clear();
+      start = ++line;
+      continue;
+    }
+    if (c == '\n') ++line;
+    rec += c;
+  }
+  if (!rec.empty()) {
+    if (rec.back() == '\r') rec.pop_back();
+    out.emplace_back(start, rec);
+  }
+  return out;
+}
+
+// The records of the file without its byte-order mark and title row; false when the file
+// cannot be read.
+bool ReadCsvFile(const std::string& path, CsvRecords& records) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  std::string text = buffer.str();
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  records = SplitCsvRecords(text);
+  if (!records.empty()) {
+    const auto first = SplitCsvLine(records.front().second);
+    if (!first.empty() && first[0] == CustExportColumns()[0].title) records.erase(records.begin());
+  }
+  return true;
+}
+
+// Positions of the file's columns (those of CustExportColumns).
+enum CsvColumn {
+  kName = 0,
+  kType,
+  kCard,
+  kContact,
+  kTel,
+  kMobile,
+  kFax,
+  kQQ,
+  kAddr,
+  kPost,
+  kRemark,
+  kInit,
+  kInitScore,
+  kOwed,
+  kPrepaid,
+  kScore,
+  kSales
+};
+
+// What a row is checked against, read once per import. Throws when a read fails.
+struct ImportChoices {
+  std::vector<std::string> levels;           // category names, the default first
+  std::map<std::string, std::string> users;  // salesperson name to ID
+};
+ImportChoices ReadImportChoices() {
+  ImportChoices c;
+  auto levels = GetCustLevels();
+  auto users = GetSalespersons();
+  if (!levels || !users) throw std::runtime_error("the categories or salespersons were not read");
+  for (; !levels->eof(); levels->nextRow()) c.levels.push_back(levels->getStringField("LevelName"));
+  for (; !users->eof(); users->nextRow())
+    c.users.emplace(users->getStringField("UserName"), users->getStringField("ID"));
+  return c;
+}
+
+// The customer of one row; false with the reason when the row is refused.
+bool RowToRecord(std::vector<std::string> cells, const ImportChoices& choices, CustomerRecord& r,
+                 std::string& why) {
+  cells.resize(std::max(cells.size(), CustExportColumns().size()));
+  if (cells[kName].empty()) {
+    why = "客户名称为空";
+    return false;
+  }
+  const std::string level =
+      cells[kType].empty() && !choices.levels.empty() ? choices.levels.front() : cells[kType];
+  if (std::find(choices.levels.begin(), choices.levels.end(), level) == choices.levels.end()) {
+    why = "客户类别[" + level + "]不存在";
+    return false;
+  }
+  std::string userID = "0";
+  if (!cells[kSales].empty()) {
+    auto it = choices.users.find(cells[kSales]);
+    if (it == choices.users.end()) {
+      why = "业务员[" + cells[kSales] + "]不存在";
+      return false;
+    }
+    userID = it->second;
+  }
+  r = CustomerRecord();
+  r.name = cells[kName];
+  r.addr = cells[kAddr];
+  r.tel = cells[kTel];
+  r.tel.erase(std::remove(r.tel.begin(), r.tel.end(), '-'), r.tel.end());
+  r.fax = cells[kFax];
+  r.postCode = cells[kPost];
+  r.vipCard = cells[kCard];
+  r.typeName = level;
+  r.initAmount = CUtil::RoundAs(CUtil::ToDouble(cells[kInit]), 2);
+  r.remark = cells[kRemark];
+  r.photoFlag = 1;
+  r.birthday = "1980-01-01";
+  r.qq = cells[kQQ];
+  r.mobile = cells[kMobile];
+  r.userID = CUtil::ToInt(userID);
+  return true;
+}
+
+// Saves one checked customer with its change files. False with why when it is refused
+// (written nothing); throws when a statement failed.
+bool ImportOne(const CustomerRecord& r, std::string& why) {
+  const int sharing = CountCustByPhone(r.tel, r.mobile, "");
+  if (sharing < 0) throw std::runtime_error("the telephone count failed");
+  if (sharing > 0) {
+    why = "客户电话或手机已存在！";
+    return false;
+  }
+  std::string code;
+  const int saved = SaveCustomer(code, why, r);
+  // A taken name writes nothing and is refused; a failure ends the import.
+  if (saved < 0) throw std::runtime_error(why);
+  if (saved == 0) return false;
+  QueueCustChangeFiles(code);
+  return true;
+}
+
+}  // namespace
+
+const std::vector<CustExportColumn>& CustExportColumns() {
+  static const std::vector<CustExportColumn> columns = {
+      {"CustName", "客户名称", -1},
+      {"VipTypeName", "客户类别", -1},
+      {"VipCard", "卡号", -1},
+      {"CustName", "联系人", -1},
+      {"Tel", "联系电话", -1},
+      {"Email", "手机", -1},
+      {"Fax", "传真号码", -1},
+      {"QQ", "QQ号码", -1},
+      {"Addr", "联系地址", -1},
+      {"PostCode", "邮政编码", -1},
+      {"Remark", "备注", -1},
+      {"InitAmount", "初始欠款", 8},
+      {"InitScore", "初始积分", 8},
+      {"TotalCurAmount", "当前欠款", 8},
+      {"TotalBalanceAmount", "预收款", 8},
+      {"CurScore", "当前积分", 8},
+      {"UserName", "业务员", -1},
+  };
+  return columns;
+}
+
+bool ExportCustomersXlsx(const std::string& path,
+                         const std::vector<std::map<std::string, std::string>>& rows,
+                         const std::function<void(int)>& progress) {
+  lxw_workbook* book = workbook_new(path.c_str());
+  if (!book) return false;
+  lxw_worksheet* sheet = workbook_add_worksheet(book, "客户资料");
+  lxw_format* title = workbook_add_format(book);
+  format_set_bold(title);
+  lxw_format* amount = workbook_add_format(book);
+  format_set_num_format(amount, "0.00");
+  const auto& columns = CustExportColumns();
+  for (size_t c = 0; c < columns.size(); ++c) {
+    worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), columns[c].title, title);
+    worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                         columns[c].format == 8 ? 12 : 16, nullptr);
+  }
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const lxw_row_t at = static_cast<lxw_row_t>(r + 1);
+    for (size_t c = 0; c < columns.size(); ++c) {
+      auto it = rows[r].find(columns[c].field);
+      const std::string value = it == rows[r].end() ? std::string() : it->second;
+      if (columns[c].format == 8) {
+        worksheet_write_number(sheet, at, static_cast<lxw_col_t>(c),
+                               CUtil::RoundAs(CUtil::ToDouble(value), 2), amount);
+      } else if (!value.empty()) {
+        worksheet_write_string(sheet, at, static_cast<lxw_col_t>(c), value.c_str(), nullptr);
+      }
+    }
+    if (progress) progress(static_cast<int>(r + 1));
+  }
+  return workbook_close(book) == LXW_NO_ERROR;
+}
+
+bool ImportCustomers(const std::string& path, CustImportResult& result, std::string& msg,
+                     const std::function<void(int, int)>& progress) {
+  result = CustImportResult();
+  CsvRecords records;
+  if (!ReadCsvFile(path, records)) {
+    msg = "无法读取文件！";
+    return false;
+  }
+  const bool ok = RunUserAction("CCustomerBLL::ImportCustomers", "导入客户失败！", msg, [&] {
+    const ImportChoices choices = ReadImportChoices();
+    int done = 0;
+    for (const auto& [line, text] : records) {
+      if (progress) progress(++done, static_cast<int>(records.size()));
+      if (CUtil::Trim(text).empty()) continue;
+      CustomerRecord r;
+      std::string why;
+      if (RowToRecord(SplitCsvLine(text), choices, r, why) && ImportOne(r, why)) {
+        ++result.saved;
+      } else {
+        result.refused.emplace_back(line, why);
+      }
+    }
+    return true;
+  });
+  if (!ok) result = CustImportResult();
+  return ok;
+}
+
+}  // namespace CCustomerBLL
