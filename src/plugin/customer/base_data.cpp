@@ -5,6 +5,7 @@
 #include "data/db_adapter.h"
 #include "data/db_read.h"
 #include "sync/change_files.h"
+#include "sync/outbox.h"
 #include "vekcommon/json_helper.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
@@ -63,7 +64,7 @@ bool DeleteNamed(const NamedType& t, const char* op, const std::string& name) {
     Db().ExecDML(t.deleteSql, {name});
     if (VekSync::WritesChangeFiles()) {
       const std::string type = t.typeText;
-      Db().AfterCommit([name, type] { CVekDataCommon::MakeDelBaseData(name, type); });
+      VekSync::Owe("MakeDelBaseData", {name, type});
     }
     return true;
   } catch (const std::exception& e) {
@@ -126,7 +127,7 @@ bool UpdateBase(const Json::Value& item) {
     }
     if (VekSync::WritesChangeFiles()) {
       const std::string type = std::to_string(baseType);
-      Db().AfterCommit([name, type] { CVekDataCommon::MakeBaseData(name, type); });
+      VekSync::Owe("MakeBaseData", {name, type});
     }
     return true;
   } catch (const std::exception& e) {
@@ -172,7 +173,7 @@ bool SaveSize(const std::string& id, const std::string& name, const std::string&
           {name, searchCode});
     }
     if (VekSync::WritesChangeFiles())
-      Db().AfterCommit([name] { CVekDataCommon::MakeBaseData(name, kSize.typeText); });
+      VekSync::Owe("MakeBaseData", {name, kSize.typeText});
     return true;
   } catch (const std::exception& e) {
     LogError(kSize.saveOp, e);
@@ -204,7 +205,7 @@ bool SaveCommType(const std::string& id, const std::string& name, std::string& m
           {name});
     }
     if (VekSync::WritesChangeFiles())
-      Db().AfterCommit([name] { CVekDataCommon::MakeBaseData(name, kCommType.typeText); });
+      VekSync::Owe("MakeBaseData", {name, kCommType.typeText});
     return true;
   } catch (const std::exception& e) {
     LogError(kCommType.saveOp, e);
@@ -291,7 +292,7 @@ bool SaveCustLevel(const std::string& id, const std::string& name, const std::st
           {name, searchCode, Money(CUtil::ToDouble(discount)), CUtil::ToInt(status), type});
     }
     if (VekSync::WritesChangeFiles())
-      Db().AfterCommit([name] { CVekDataCommon::MakeCustTypeFile(name); });
+      VekSync::Owe("MakeCustTypeFile", {name});
     return true;
   } catch (const std::exception& e) {
     LogError("SaveCustLevel", e);

@@ -9,6 +9,7 @@
 #include "data/settings.h"
 #include "ledger/customer_amounts.h"
 #include "sync/change_files.h"
+#include "sync/outbox.h"
 #include "sync/mob_files.h"
 #include "vekcommon/util.h"
 
@@ -51,9 +52,9 @@ void AfterEntryWritten(bool isNew, const std::string& fileKey, const std::string
     }
   }
 
-  Db().AfterCommit([fileKey] { CVekDataCommon::MakeMobCustComm(fileKey); });
+  VekSync::Owe("MakeMobCustComm", {fileKey});
   if (VekSync::WritesChangeFiles())
-    Db().AfterCommit([fileKey] { CVekDataCommon::MakeCustCommFile(fileKey); });
+    VekSync::Owe("MakeCustCommFile", {fileKey});
 }
 
 bool EntryExists(const std::string& fileKey) {
@@ -198,7 +199,7 @@ bool SetCommunicateStatus(int status, const std::string& fileKey) {
   try {
     Db().ExecDML("Update T_Communicate Set Status=? where FileKey=?", {status, fileKey});
     if (VekSync::WritesChangeFiles())
-      Db().AfterCommit([fileKey] { CVekDataCommon::MakeCustCommFile(fileKey); });
+      VekSync::Owe("MakeCustCommFile", {fileKey});
     return true;
   } catch (const std::exception& e) {
     LogError("SetCommunicateStatus", e);

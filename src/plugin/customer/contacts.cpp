@@ -7,6 +7,7 @@
 #include "data/db_read.h"
 #include "data/settings.h"
 #include "sync/change_files.h"
+#include "sync/outbox.h"
 #include "sync/mob_files.h"
 #include "vekcommon/util.h"
 
@@ -97,9 +98,9 @@ bool SaveContactImpl(const std::vector<std::string>& fields, std::string& msg, i
     // The automatic birthday greetings run again today with the new data.
     Db().AfterCommit([] { CUtil::SetVekClientINIVal("SYSCONFIG", "AUTOSENDSMSDATE", ""); });
 
-    Db().AfterCommit([key] { CVekDataCommon::MakeMobContact(key); });
+    VekSync::Owe("MakeMobContact", {key});
     if (VekSync::WritesChangeFiles())
-      Db().AfterCommit([custCode, name] { CVekDataCommon::MakeCustContactFile(custCode, name); });
+      VekSync::Owe("MakeCustContactFile", {custCode, name});
     if (savedId) *savedId = id;
     return true;
   } catch (const std::exception& e) {

@@ -13,6 +13,7 @@
 #include "member/service_card_delete.h"
 #include "member/vip_card_issue.h"
 #include "sync/change_files.h"
+#include "sync/outbox.h"
 #include "sync/mob_files.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
@@ -279,9 +280,9 @@ int CCustomerBLL::SaveCustomer(std::string& custCode, std::string& msg,
 void CCustomerBLL::QueueCustChangeFiles(const std::string& custCode) {
   CDBAdapter& db = Db();
   if (VekSync::WritesChangeFiles())
-    db.AfterCommit([custCode] { CVekDataCommon::MakeCustFile(custCode); });
+    VekSync::Owe("MakeCustFile", {custCode});
   if (CUtil::GetMemoryValue("_ISCLIENT") != "1")
-    db.AfterCommit([custCode] { CVekDataCommon::MakeMobCustFile(custCode); });
+    VekSync::Owe("MakeMobCustFile", {custCode});
 }
 
 int CCustomerBLL::MakeUniqueCustName(const std::string& custCode, std::string& name,
@@ -312,7 +313,7 @@ bool CCustomerBLL::DeleteCustomer(const std::string& custName, const std::string
   try {
     CDBAdapter& db = Db();
     if (CUtil::GetMemoryValue("_ISCLIENT") != "1" || VekSync::WritesChangeFiles())
-      db.AfterCommit([custCode] { CVekDataCommon::MakeDelCustFile(custCode); });
+      VekSync::Owe("MakeDelCustFile", {custCode});
 
     std::string name = custName;
     if (name.empty()) {

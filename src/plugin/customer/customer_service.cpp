@@ -11,6 +11,7 @@
 #include "member/card_ledger.h"
 #include "member/vip_card_issue.h"
 #include "sync/change_files.h"
+#include "sync/outbox.h"
 #include "sync/mob_files.h"
 #include "vekcommon/util.h"
 
@@ -47,7 +48,7 @@ bool IssueEditorCard(const CustomerRecord& r, const std::string& custCode,
     return false;
   }
   if (VekSync::WritesChangeFiles())
-    Db().AfterCommit([cardID] { CVekDataCommon::MakeVipCardFile(cardID); });
+    VekSync::Owe("MakeVipCardFile", {cardID});
   return true;
 }
 
@@ -100,7 +101,7 @@ int DeleteCustomers(const std::vector<CustomerKey>& customers, DeleteCustomersRe
       logs.push_back("删除客户[" + c.name + "]！");
       if (!DeleteCustomer(c.name, c.code)) return false;
       const std::string code = c.code;
-      db.AfterCommit([code] { CVekDataCommon::MakeMobCustFile(code, 1); });
+      VekSync::Owe("MakeMobCustFile", {code, "1"});
       result.deleted.push_back(c.code);
     }
     for (const std::string& line : logs)

@@ -17,6 +17,7 @@
 #include "member/card_moves.h"
 #include "member/online_card.h"
 #include "sync/change_files.h"
+#include "sync/outbox.h"
 #include "vekcommon/json_helper.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
@@ -728,8 +729,7 @@ bool VipCardChange(const std::string& cardID, const std::string& newCardNo, int 
       if (status != oldStatus)
         changes.push_back({"T_VipCard", "nStatus", std::to_string(status), "CardID", cardID});
       for (const Change& c : changes) {
-        db.AfterCommit(
-            [c] { MakeUpdateTableFieldFile(c.table, c.field, c.value, c.key, c.keyVal, 1); });
+        VekSync::Owe("MakeUpdateTableFieldFile", {c.table, c.field, c.value, c.key, c.keyVal, "1"});
       }
     }
     return true;

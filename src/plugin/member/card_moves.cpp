@@ -10,6 +10,7 @@
 #include "data/vocabulary.h"
 #include "ledger/receipt_delete.h"
 #include "sync/change_files.h"
+#include "sync/outbox.h"
 #include "vekcommon/util.h"
 
 namespace CVekDataCommon::card_moves {
@@ -346,11 +347,11 @@ void DeleteOptReceipt(const std::string& optID) {
 }
 
 void QueueOptFile(const std::string& optID) {
-  if (VekSync::WritesChangeFiles()) Db().AfterCommit([optID] { MakeVipOptLstFile(optID); });
+  if (VekSync::WritesChangeFiles()) VekSync::Owe("MakeVipOptLstFile", {optID});
 }
 
 void QueueCardFile(const std::string& cardID) {
-  if (VekSync::WritesChangeFiles()) Db().AfterCommit([cardID] { MakeVipCardFile(cardID); });
+  if (VekSync::WritesChangeFiles()) VekSync::Owe("MakeVipCardFile", {cardID});
 }
 
 }  // namespace CVekDataCommon::card_moves

@@ -12,6 +12,7 @@
 #include "data/settings.h"
 #include "data/vocabulary.h"
 #include "sync/change_files.h"
+#include "sync/outbox.h"
 #include "sync/mob_files.h"
 #include "vekcommon/http_helper.h"
 #include "vekcommon/json_helper.h"
@@ -44,10 +45,8 @@ double AmountPerPoint() {
 
 void QueueScoreFiles(const std::string& fileKey) {
   if (!VekSync::WritesChangeFiles()) return;
-  Db().AfterCommit([fileKey] {
-    CVekDataCommon::MakeScoreFile(fileKey);
-    CVekDataCommon::MakeMobVipScore(fileKey);
-  });
+  VekSync::Owe("MakeScoreFile", {fileKey});
+  VekSync::Owe("MakeMobVipScore", {fileKey});
 }
 
 // The member's mobile number: an 11-digit Email (where the product keeps it) or Tel.

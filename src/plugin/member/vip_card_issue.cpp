@@ -10,6 +10,7 @@
 #include "data/settings.h"
 #include "ledger/receipt_delete.h"
 #include "sync/change_files.h"
+#include "sync/outbox.h"
 #include "vekcommon/json_helper.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
@@ -245,8 +246,8 @@ bool CVekDataCommon::SaveVipCardWhenSaveCustomer(
     }
 
     if (VekSync::WritesChangeFiles()) {
-      db.AfterCommit([cardID] { MakeVipCardFile(cardID); });
-      if (!optID.empty()) db.AfterCommit([optID] { MakeVipOptLstFile(optID); });
+      VekSync::Owe("MakeVipCardFile", {cardID});
+      if (!optID.empty()) VekSync::Owe("MakeVipOptLstFile", {optID});
     }
     return true;
   } catch (const std::exception& e) {
