@@ -22,9 +22,13 @@ bool GetDefaultAccount(int64_t& accId, std::string& accName) {
   accId = 0;
   accName.clear();
   try {
-    return ReadAccount("SELECT AccID,AccName FROM T_Account WHERE IsDefault=1", {}, accId,
-                       accName) ||
-           ReadAccount("SELECT AccID,AccName FROM T_Account limit 1;", {}, accId, accName);
+    // Ordered by AccID: without an order SQLite may answer from the name index, which
+    // would make the alphabetically first account (say "微信") the default.
+    return ReadAccount("SELECT AccID,AccName FROM T_Account WHERE IsDefault=1 order by AccID "
+                       "limit 1",
+                       {}, accId, accName) ||
+           ReadAccount("SELECT AccID,AccName FROM T_Account order by AccID limit 1;", {}, accId,
+                       accName);
   } catch (const std::exception& e) {
     LogOpError("CCustomerBLL::GetDefaultAccount", e);
     return false;
@@ -54,8 +58,10 @@ std::string GetCustAccount(const std::string& custName) {
     std::string name;
     if (!curId.empty())
       name = ReadText(
-          "select AccName from T_Account where CurID =? order by IsDefault desc limit 1 ", {curId});
-    if (name.empty()) name = ReadText("SELECT AccName FROM T_Account WHERE IsDefault=1", {});
+          "select AccName from T_Account where CurID =? order by IsDefault desc,AccID limit 1 ",
+          {curId});
+    int64_t accId = 0;
+    if (name.empty()) GetDefaultAccount(accId, name);
     return name;
   } catch (const std::exception& e) {
     LogOpError("CCustomerBLL::GetCustAccount", e);
