@@ -24,9 +24,10 @@ bool GetDefaultAccount(int64_t& accId, std::string& accName) {
   try {
     // Ordered by AccID: without an order SQLite may answer from the name index, which
     // would make the alphabetically first account (say "微信") the default.
-    return ReadAccount("SELECT AccID,AccName FROM T_Account WHERE IsDefault=1 order by AccID "
-                       "limit 1",
-                       {}, accId, accName) ||
+    return ReadAccount(
+               "SELECT AccID,AccName FROM T_Account WHERE IsDefault=1 order by AccID "
+               "limit 1",
+               {}, accId, accName) ||
            ReadAccount("SELECT AccID,AccName FROM T_Account order by AccID limit 1;", {}, accId,
                        accName);
   } catch (const std::exception& e) {

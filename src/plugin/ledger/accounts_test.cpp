@@ -50,10 +50,14 @@ TEST_F(Accounts, CustomerAccountFollowsCurrencyThenDefault) {
     std::string curId;
     const char* marked;
     const char* expected;
-  } cases[] = {{base, "", "现金"}, {base, "2", "微信"}, {"USD", "", "银行"},
-               {"", "", "现金"},   {"EUR", "3", "银行"}};
+  } cases[] = {{base, "", "现金"},
+               {base, "2", "微信"},
+               {"USD", "", "银行"},
+               {"", "", "现金"},
+               {"EUR", "3", "银行"}};
   for (auto& c : cases) {
-    Exec("update T_Account set IsDefault=(AccID=?)", {static_cast<int64_t>(CUtil::ToInt(c.marked))});
+    Exec("update T_Account set IsDefault=(AccID=?)",
+         {static_cast<int64_t>(CUtil::ToInt(c.marked))});
     Exec("update T_Customer set CurID=? where CustCode='C1'", {c.curId});
     EXPECT_EQ(c.expected, CCustomerBLL::GetCustAccount("甲")) << c.curId << "/" << c.marked;
   }
