@@ -14,7 +14,7 @@
 #include "data/db_adapter.h"
 #include "data/db_read.h"
 #include "data/settings.h"
-#include "ledger/receipt_delete.h"
+#include "member/card_moves.h"
 #include "member/online_card.h"
 #include "sync/change_files.h"
 #include "vekcommon/json_helper.h"
@@ -25,174 +25,267 @@ namespace CVekDataCommon {
 
 namespace {
 
-constexpr int kMoneyKinds = kStoredValueCard | kPackageCard | kFinanceCard;
+using card_moves::CardMove;
+using card_moves::Kind;
+using card_moves::KindOf;
+
 constexpr const char* kOpenEnd = "2100-01-01";
 
 void LogError(const char* op, const std::exception& e) {
   CSuperLog::WriteLog(std::string("CVekDataCommon::") + op + ":Error +" + e.what(), 1, true);
 }
 
+// A refusal the user reads; thrown before anything is written and caught at the edge.
+class Refusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+bool Refuse(const char* op, const std::string& why, std::string* msg) {
+  CSuperLog::WriteLog(std::string("CVekDataCommon::") + op + ": " + why, 1, true);
+  if (msg) *msg = why;
+  return false;
+}
+
 std::string Member(const Json::Value& extra, const char* key) {
   return extra.isObject() ? CJsonHelper::AsText(extra, key) : std::string();
 }
 
-enum class Kind { kCount, kPeriod, kMoney };
-Kind KindOf(int cardType) {
-  if (cardType & kCountCard) return Kind::kCount;
-  if (cardType & kPeriodCard) return Kind::kPeriod;
-  return Kind::kMoney;  // stored-value, package, finance, and the plain default card
-}
-
-// Count cards move whole uses; the row keeps the same whole number so that the recomputed
-// totals equal the moved ones.
-double Normalize(Kind kind, double v) {
-  return kind == Kind::kMoney ? CUtil::RoundAs(v, 2) : std::trunc(v);
-}
-
 std::string Today() { return CUtil::GetCurDateTimeString(0); }
 
-std::string AddDaysToToday(int days) {
-  return CUtil::COleDateTime2CString(CUtil::AddDays(CUtil::Now(), days), 0);
+// ---- Recording an operation ----
+
+// One operation row as SaveVipCardOpt writes it.
+struct OptRow {
+  std::string optID, custCode, cardID;
+  int optType = 0;
+  std::string optDate;
+  double billAmount = 0, discount = 0, getAmount = 0;
+  int isTongji = 1;
+  // Read from the card, the customer, the operator and the optional fields:
+  std::string cardNo, custName, userID, userName, shop;
+  int cardType = 0, cardStatus = 0;
+  double add = 0, free = 0;  // normalized to the card's unit
+  std::string prodID, prodItemID, startDate, endDate, remark, billCode, now;
+
+  bool RealCard() const { return !cardNo.empty() && cardNo != custCode; }
+};
+
+// The row of an operation id that already exists, if any.
+struct OldOpt {
+  bool exists = false, live = false;
+  int optType = 0;
+};
+
+OldOpt ReadOldOpt(const std::string& optID) {
+  OldOpt old;
+  int isDelete = 0;
+  old.exists =
+      ReadRowIf("select OptType,IsDelete from T_VipCardOptList where OptID=? order by ID limit 1",
+                {optID}, {&old.optType, &isDelete});
+  old.live = old.exists && isDelete == 0;
+  return old;
 }
 
-// The number a returned card gives up its own for: "<no>-退卡yyyyMMddHHmm".
-std::string RetiredNumber(const std::string& cardNo) {
-  const std::string now = CUtil::GetCurDateTimeString(1);  // yyyy-MM-dd HH:mm:ss
-  return cardNo + "-退卡" + now.substr(0, 4) + now.substr(5, 2) + now.substr(8, 2) +
-         now.substr(11, 2) + now.substr(14, 2);
+// A returned card takes no new operation, and one of its operations is replaced only by
+// undoing the return first; replacing the return itself undoes it.
+void CheckCardTakesOpt(const std::string& cardID, const OldOpt& old) {
+  if (ReadInt("select Status from T_VipCard where CardID=?", {cardID}, -1) != kCardReturned) return;
+  if (old.live && old.optType == kVipOptReturn) return;
+  throw Refusal(old.live ? kReturnedCardUndoRefusal : kReturnedCardRefusal);
 }
 
-// Deletes the whole receipt whose line pays the operation optID (if any).
-void DeleteOptReceipt(const std::string& optID) {
-  const int64_t lineID = ReadInt(
-      "select ID from T_Receipts where SrcBillFileKey=? And SrcBillFileKey<>'' limit 1", {optID});
-  if (lineID != 0 && !CCustomerBLL::DeleteReceipt(lineID))
-    throw std::runtime_error("the receipt of operation " + optID + " was not deleted");
+bool UndoOpt(const std::string& optID, bool sendOnline, std::string* msg);
+
+// Saving an existing operation replaces it: its effect is undone first. An issue row is
+// only replaced (undoing it would delete the card it belongs to).
+void RemoveOldOpt(const std::string& optID, const OldOpt& old) {
+  if (!old.exists) return;
+  if (old.live && old.optType != kVipOptIssue && !UndoOpt(optID, false, nullptr))
+    throw std::runtime_error("old operation not undone");
+  Db().ExecDML("delete from T_VipCardOptList where OptID=?", {optID});
 }
 
-// The receipts of the card's recharges and returns (a deleted card takes them along).
-void DeleteCardReceipts(const std::string& cardID) {
-  std::vector<std::string> optIDs;
-  {
-    CDbQuery q = Db().ExecQuery(
-        "select distinct o.OptID from T_VipCardOptList o inner join T_Receipts r "
-        "on r.SrcBillFileKey=o.OptID where o.CardID=? And o.OptType in(?,?) And o.OptID<>''",
-        {cardID, kVipOptRecharge, kVipOptReturn});
-    for (; !q.eof(); q.nextRow()) optIDs.push_back(q.getStringField(0));
-  }
-  for (const std::string& optID : optIDs) DeleteOptReceipt(optID);
+// The card, the customer's name, the operator and the optional fields of the operation.
+void ReadOptContext(OptRow& r, const Json::Value& extra) {
+  ReadRow("select CardNo,CardType,Status from T_VipCard where CardID=?;", {r.cardID},
+          "no card " + r.cardID, {&r.cardNo, &r.cardType, &r.cardStatus});
+  r.custName = ReadText("select CustName from T_Customer where CustCode=?;", {r.custCode});
+  r.userName = CUtil::GetMemoryValue("_CURUSERNAME");
+  r.userID = ReadText("select ID from T_User where UserName=?", {r.userName});
+  r.shop = Member(extra, "ShopName");
+  if (r.shop.empty()) r.shop = CUtil::GetVekClientINIVal("SYSCONFIG", "MOBDATASHOPNAME", "");
+  const Kind kind = KindOf(r.cardType);
+  r.add = card_moves::Normalize(kind, CUtil::ToDouble(Member(extra, "AddAmount")));
+  r.free = card_moves::Normalize(kind, CUtil::ToDouble(Member(extra, "FreeAmount")));
+  r.prodID = Member(extra, "ProdID");
+  r.prodItemID = Member(extra, "ProdItemID");
+  r.remark = Member(extra, "Remark");
+  r.billCode = Member(extra, "BillCode");
+  r.startDate = Member(extra, "StartDate");
+  r.endDate = Member(extra, "EndDate");
+  if (r.startDate.empty()) r.startDate = Today();
+  if (r.endDate.empty()) r.endDate = Today();
+  r.now = CUtil::GetCurDateTimeString(1);
+  if (r.optDate.empty()) r.optDate = r.now;
 }
 
-// Latest end date of the card's remaining issue and recharge rows; today when none.
-std::string RemainingEndDate(const std::string& cardID) {
-  std::string end = ReadText(
-      "select Max(EndDate) as EndDate from T_VipCardOptList where CardID = ? And OptType "
-      "in(0,2)  And IsDelete = 0 ",
-      {cardID});
-  return end.empty() ? Today() : end;
+// Sends the operation to the online card service; false with msg when it refuses.
+bool SendOptOnline(const OptRow& r, std::string* msg) {
+  OnlineCardOpt opt;
+  opt.cardNo = r.cardNo;
+  opt.cardID = r.cardID;
+  opt.customerName = r.custName;
+  opt.customerCode = r.custCode;
+  opt.money = r.add;
+  opt.gift = r.free;
+  opt.orderNumb = r.billCode;
+  opt.dataKey = r.optID;
+  opt.startDate = r.startDate;
+  opt.endDate = r.endDate;
+  opt.cardType = r.cardType;
+  opt.optType = r.optType;
+  opt.isTongji = r.isTongji;
+  opt.cardStatus = card_moves::StatusAfter(r.optType, r.cardStatus);
+  std::string why;
+  if (SendVipCardOptOnline(opt, why)) return true;
+  return Refuse("SaveVipCardOpt", why, msg);
 }
 
-void QueueOptFile(const std::string& optID) {
-  if (VekSync::WritesChangeFiles()) Db().AfterCommit([optID] { MakeVipOptLstFile(optID); });
-}
-void QueueCardFile(const std::string& cardID) {
-  if (VekSync::WritesChangeFiles()) Db().AfterCommit([cardID] { MakeVipCardFile(cardID); });
-}
-
-// Moves the card for a recorded operation (never for a free consumption, which only lists).
-// figures false (online card mode): the service's reply owns amounts and dates, so only the
-// status and the number's retirement are applied here.
-void MoveCard(const std::string& cardID, const std::string& cardNo, Kind kind, int optType,
-              int isTongji, double add, double free, const std::string& endDate, bool figures) {
+void InsertOptRow(const OptRow& r) {
   CDBAdapter& db = Db();
-  switch (optType) {
-    case kVipOptConsume:
-      if (!figures) break;
-      if (kind == Kind::kPeriod) {
-        db.ExecDML("Update T_VipCard set UsedAmount=UsedAmount+? where CardID=?",
-                   {static_cast<long long>(add), cardID});
-      } else if (isTongji == 1) {
-        const DbValue v = kind == Kind::kCount ? DbValue(static_cast<long long>(add)) : Money(add);
-        db.ExecDML(
-            "Update T_VipCard set UsedAmount=UsedAmount+(?),LeaveAmount=LeaveAmount-(?) where "
-            "CardID=?",
-            {v, v, cardID});
-      }
-      break;
-    case kVipOptRecharge:
-      if (!figures) break;
-      if (kind == Kind::kPeriod) {
-        db.ExecDML("Update T_VipCard set EndDate=? where CardID=?", {endDate, cardID});
-      } else if (kind == Kind::kCount) {
-        const long long n = static_cast<long long>(add), f = static_cast<long long>(free);
-        db.ExecDML(
-            "Update T_VipCard set EndDate=?,AddAmount=AddAmount+?,FreeAmount=FreeAmount+?,"
-            "LeaveAmount=LeaveAmount+? where CardID=?",
-            {endDate, n, f, n + f, cardID});
-      } else {
-        db.ExecDML(
-            "Update T_VipCard set EndDate=?,AddAmount=AddAmount+?,FreeAmount=FreeAmount+?,"
-            "LeaveAmount=LeaveAmount+? where CardID=?",
-            {endDate, Money(add), Money(free), Money(add + free), cardID});
-      }
-      break;
-    case kVipOptReturn: {
-      if (!figures) {
-        db.ExecDML("Update T_VipCard set Status=2 where CardID=?", {cardID});
-      } else if (kind == Kind::kPeriod) {
-        db.ExecDML("Update T_VipCard set EndDate=?,Status=2 where CardID=?",
-                   {"1970-01-01", cardID});
-      } else {
-        db.ExecDML("Update T_VipCard set EndDate=?,LeaveAmount=0,Status=2 where CardID=?",
-                   {"1970-01-01", cardID});
-      }
-      // The number is retired so that it can be issued again.
-      const std::string retired = RetiredNumber(cardNo);
-      db.ExecDML("Update T_VipCard set CardNo=?,UpdateDate='' where CardID=?", {retired, cardID});
-      db.ExecDML("Update T_VipCardItem set Status=2,UpdateDate='' where CardID=?", {cardID});
-      db.ExecDML("Update T_VipCardOptList set CardNo=?,UpdateDate='' where CardID=?",
-                 {retired, cardID});
-      db.ExecDML("Delete from T_ProdIMEI where IMEINO=?", {cardNo});
-      QueueCardFile(cardID);
-      break;
-    }
-    case kVipOptLoss:
-      db.ExecDML("Update T_VipCard set Status=3,UpdateDate='' where CardID=?", {cardID});
-      break;
-    case kVipOptFound:
-      db.ExecDML("Update T_VipCard set Status=1,UpdateDate='' where CardID=?", {cardID});
-      break;
-    case kVipOptDisable:
-      db.ExecDML("Update T_VipCard set Status=4,UpdateDate='' where CardID=?", {cardID});
-      break;
-    case kVipOptEnable: {
-      if (!figures) {
-        db.ExecDML("Update T_VipCard set Status=1,UpdateDate='' where CardID=?", {cardID});
-        break;
-      }
-      // The days the card still had when it was disabled (the latest live disable).
-      const int days = static_cast<int>(ReadDouble(
-          "select AddAmount from T_VipCardOptList where CardID = ? And OptType in(6) And "
-          "IsDelete=0 order by ID desc",
-          {cardID}));
-      db.ExecDML("Update T_VipCard set EndDate=?,Status=1,UpdateDate='' where CardID=?",
-                 {AddDaysToToday(days), cardID});
-      break;
-    }
-    case kVipOptDeposit:
-      db.ExecDML("Update T_VipCard set Status=5,UpdateDate='' where CardID=?", {cardID});
-      break;
-    default:  // the issue and unknown types move nothing: the card was written at issue
-      break;
+  if (r.RealCard())
+    db.ExecDML("update T_Customer set VipCard=? where CustCode=?;", {r.cardNo, r.custCode});
+  db.ExecDML(
+      "Insert into T_VipCardOptList(OptID,ProdID,ProdItemID,CustCode,CustName,CardID,CardNo,"
+      "CardType,OptType,OptDate,ShopName,AddAmount,FreeAmount,StartDate,EndDate,BillAmount,"
+      "Discount,GetAmount,UserID,UserName,Remark,IsTongji,CreateDate,UpdateDate)values("
+      "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,'')",
+      {r.optID,
+       r.prodID,
+       r.prodItemID,
+       r.custCode,
+       r.custName,
+       r.cardID,
+       r.cardNo,
+       r.cardType,
+       r.optType,
+       r.optDate,
+       r.shop,
+       LineNum(r.add),
+       LineNum(r.free),
+       r.startDate,
+       r.endDate,
+       LineNum(r.billAmount),
+       LineNum(r.discount),
+       LineNum(r.getAmount),
+       r.userID,
+       r.userName,
+       r.remark,
+       r.isTongji,
+       r.now});
+}
+
+// ---- Undoing an operation ----
+
+// A live or deleted operation row with the state of its card.
+struct OptRecord {
+  std::string optID, custCode, cardID, cardNo, prodID, prodItemID;
+  int optType = 0, cardType = 0, isTongji = 1, isDelete = 0;
+  double add = 0, free = 0;
+  int cardStatus = -1;    // -1: the card is gone
+  std::string currentNo;  // the card's number now
+};
+
+OptRecord ReadOptRecord(const std::string& optID) {
+  OptRecord o;
+  o.optID = optID;
+  ReadRow(
+      "select a.CustCode,a.IsTongji,a.OptType,a.CardType,a.CardNo,a.CardID,a.AddAmount,"
+      "a.FreeAmount,a.ProdID,a.ProdItemID,a.IsDelete,ifnull(b.Status,-1),ifnull(b.CardNo,'') "
+      "from T_VipCardOptList a left join T_VipCard b on b.CardID=a.CardID where a.OptID=? "
+      "order by a.ID limit 1",
+      {optID}, "no operation " + optID,
+      {&o.custCode, &o.isTongji, &o.optType, &o.cardType, &o.cardNo, &o.cardID, &o.add, &o.free,
+       &o.prodID, &o.prodItemID, &o.isDelete, &o.cardStatus, &o.currentNo});
+  return o;
+}
+
+// Refuses before anything is written or sent: a returned card's operations wait until its
+// return is undone, and the return is not undone while another card holds its number.
+void CheckUndo(const OptRecord& o) {
+  if (o.optType == kVipOptReturn) {
+    const std::string number = card_moves::NumberBeforeReturn(o.currentNo);
+    if (number != o.currentNo &&
+        ReadInt("select count(1) from T_VipCard where CardNo=? And CardID<>?", {number, o.cardID}))
+      throw Refusal(ReturnedNumberInUseRefusal(number));
+  } else if (o.cardStatus == kCardReturned) {
+    throw Refusal(kReturnedCardUndoRefusal);
   }
+}
+
+bool SendDeletionOnline(const OptRecord& o, std::string* msg) {
+  OnlineCardOpt opt;
+  if (!LoadOnlineCardOpt(o.optID, opt)) throw std::runtime_error("operation not readable");
+  opt.isDelete = true;
+  std::string why;
+  if (SendVipCardOptOnline(opt, why)) return true;
+  return Refuse("DeleteVipOpt", why, msg);
+}
+
+// DeleteVipOpt without its error edge: false when the online service refused (msg says
+// why), Refusal for a ledger refusal, other exceptions for failures.
+bool UndoOpt(const std::string& optID, bool sendOnline, std::string* msg) {
+  const OptRecord o = ReadOptRecord(optID);
+  if (o.isDelete != 0) throw std::runtime_error("operation " + optID + " is already deleted");
+  CheckUndo(o);
+  const bool online = IsOnlineCardMode();
+  if (online && sendOnline && !o.cardNo.empty() && o.cardNo != o.custCode) {
+    // The service knows a returned card by the number it had: that number comes back
+    // first, so that the deletion names it and the service's reply lands on the card; a
+    // refusal puts the retired number back.
+    const std::string held =
+        o.optType == kVipOptReturn ? card_moves::RestoreNumber(o.cardID) : std::string();
+    if (!SendDeletionOnline(o, msg)) {
+      if (!held.empty()) card_moves::Renumber(o.cardID, held);
+      return false;
+    }
+  }
+
+  Db().ExecDML("Update T_VipCardOptList Set IsDelete=1,UpdateDate='' where OptID = ?", {optID});
+  if (o.optType == kVipOptIssue) {
+    card_moves::DeleteCard(o.cardID);
+  } else {
+    // In online card mode the service owns the card's amounts and dates (its reply to the
+    // deletion has set them); package items, statuses and numbers are still moved here.
+    card_moves::ReverseMove({.optID = optID,
+                             .cardID = o.cardID,
+                             .cardNo = o.cardNo,
+                             .prodID = o.prodID,
+                             .prodItemID = o.prodItemID,
+                             .cardType = o.cardType,
+                             .optType = o.optType,
+                             .isTongji = o.isTongji,
+                             .add = o.add,
+                             .free = o.free,
+                             .figures = !online});
+    if (o.optType == kVipOptConsume || o.optType == kVipOptRecharge || o.optType == kVipOptReturn)
+      card_moves::DeleteOptReceipt(optID);
+  }
+  card_moves::QueueOptFile(optID);
+  return true;
 }
 
 }  // namespace
 
+std::string ReturnedNumberInUseRefusal(const std::string& cardNo) {
+  return "卡号[" + cardNo + "]已被其他会员卡使用，不能撤销退卡！";
+}
+
 std::string VipOptName(int optType) {
   static const char* const kNames[] = {"开卡", "消费", "充值", "退卡", "挂失",
                                        "解挂", "停用", "启用", "储值"};
-  return optType >= 0 && optType <= 8 ? kNames[optType] : "操作";
+  return optType >= kVipOptIssue && optType <= kVipOptDeposit ? kNames[optType] : "操作";
 }
 
 bool SaveVipCardOpt(const std::string& optID, const std::string& custCode,
@@ -201,126 +294,45 @@ bool SaveVipCardOpt(const std::string& optID, const std::string& custCode,
                     const Json::Value& extra, bool recordOnly, bool sendOnline, std::string* msg) {
   try {
     if (optID.empty()) throw std::invalid_argument("operation id is empty");
-    CDBAdapter& db = Db();
-    const std::string now = CUtil::GetCurDateTimeString(1);
-    const std::string today = Today();
+    const OldOpt old = ReadOldOpt(optID);
+    CheckCardTakesOpt(cardID, old);
+    RemoveOldOpt(optID, old);
 
-    // Saving an existing operation replaces it: its effect is undone first. An issue row is
-    // only replaced (undoing it would delete the card it belongs to).
-    {
-      CDbQuery old = db.ExecQuery(
-          "select OptType,IsDelete from T_VipCardOptList where OptID=? order by ID limit 1",
-          {optID});
-      if (!old.eof()) {
-        const bool live = old.getIntField(1) == 0 && old.getIntField(0) != kVipOptIssue;
-        old.finalize();
-        if (live && !DeleteVipOpt(optID)) throw std::runtime_error("old operation not undone");
-        db.ExecDML("delete from T_VipCardOptList where OptID=?", {optID});
-      }
-    }
-
-    std::string cardNo, initPwd;
-    int cardType = 0, status = 0;
-    ReadRow("select CardNo,CardType,InitPassWord,Status from T_VipCard where CardID=?;", {cardID},
-            "no card " + cardID, {&cardNo, &cardType, &initPwd, &status});
-    const std::string custName =
-        ReadText("select CustName from T_Customer where CustCode=?;", {custCode});
-    const std::string userName = CUtil::GetMemoryValue("_CURUSERNAME");
-    const std::string userID = ReadText("select ID from T_User where UserName=?", {userName});
-    std::string shop = Member(extra, "ShopName");
-    if (shop.empty()) shop = CUtil::GetVekClientINIVal("SYSCONFIG", "MOBDATASHOPNAME", "");
-    const bool realCard = !cardNo.empty() && cardNo != custCode;
-
-    const Kind kind = KindOf(cardType);
-    const double add = Normalize(kind, CUtil::ToDouble(Member(extra, "AddAmount")));
-    const double free = Normalize(kind, CUtil::ToDouble(Member(extra, "FreeAmount")));
-    std::string startDate = Member(extra, "StartDate");
-    std::string endDate = Member(extra, "EndDate");
-    if (startDate.empty()) startDate = today;
-    if (endDate.empty()) endDate = today;
-
+    OptRow r{.optID = optID,
+             .custCode = custCode,
+             .cardID = cardID,
+             .optType = optType,
+             .optDate = optDate,
+             .billAmount = billAmount,
+             .discount = discount,
+             .getAmount = getAmount,
+             .isTongji = isTongji};
+    ReadOptContext(r, extra);
+    if (r.cardStatus == kCardReturned) throw Refusal(kReturnedCardRefusal);
     const bool online = IsOnlineCardMode();
-    if (online && sendOnline && realCard) {
-      OnlineCardOpt opt;
-      opt.cardNo = cardNo;
-      opt.cardID = cardID;
-      opt.customerName = custName;
-      opt.customerCode = custCode;
-      opt.money = add;
-      opt.gift = free;
-      opt.orderNumb = Member(extra, "BillCode");
-      opt.dataKey = optID;
-      opt.startDate = startDate;
-      opt.endDate = endDate;
-      opt.cardType = cardType;
-      opt.optType = optType;
-      opt.isTongji = isTongji;
-      switch (optType) {
-        case kVipOptReturn:
-          opt.cardStatus = 2;
-          break;
-        case kVipOptLoss:
-          opt.cardStatus = 3;
-          break;
-        case kVipOptDisable:
-          opt.cardStatus = 4;
-          break;
-        case kVipOptDeposit:
-          opt.cardStatus = 5;
-          break;
-        case kVipOptFound:
-        case kVipOptEnable:
-          opt.cardStatus = 1;
-          break;
-        default:
-          opt.cardStatus = status;
-          break;
-      }
-      std::string why;
-      if (!SendVipCardOptOnline(opt, why)) {
-        if (msg) *msg = why;
-        CSuperLog::WriteLog("CVekDataCommon::SaveVipCardOpt: " + why, 1, true);
-        return false;
-      }
+    // The row is written only once the online service (if asked) has accepted the
+    // operation, so a refusal leaves nothing behind even before the caller rolls back.
+    if (online && sendOnline && r.RealCard() && !SendOptOnline(r, msg)) return false;
+    InsertOptRow(r);
+    if (!recordOnly) {
+      card_moves::ApplyMove({.optID = optID,
+                             .cardID = cardID,
+                             .cardNo = r.cardNo,
+                             .prodID = r.prodID,
+                             .prodItemID = r.prodItemID,
+                             .cardType = r.cardType,
+                             .optType = optType,
+                             .isTongji = isTongji,
+                             .add = r.add,
+                             .free = r.free,
+                             .endDate = r.endDate,
+                             .time = r.now,
+                             .figures = !online});
     }
-
-    // Written only once the online service (if asked) has accepted the operation, so a
-    // refusal leaves nothing behind even before the caller rolls back.
-    if (realCard) {
-      db.ExecDML("update T_Customer set VipCard=? where CustCode=?;", {cardNo, custCode});
-    }
-    db.ExecDML(
-        "Insert into T_VipCardOptList(OptID,ProdID,ProdItemID,CustCode,CustName,CardID,CardNo,"
-        "CardType,OptType,OptDate,ShopName,AddAmount,FreeAmount,StartDate,EndDate,BillAmount,"
-        "Discount,GetAmount,UserID,UserName,Remark,IsTongji,CreateDate,UpdateDate)values("
-        "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,'')",
-        {optID,
-         Member(extra, "ProdID"),
-         Member(extra, "ProdItemID"),
-         custCode,
-         custName,
-         cardID,
-         cardNo,
-         cardType,
-         optType,
-         optDate.empty() ? now : optDate,
-         shop,
-         LineNum(add),
-         LineNum(free),
-         startDate,
-         endDate,
-         LineNum(billAmount),
-         LineNum(discount),
-         LineNum(getAmount),
-         userID,
-         userName,
-         Member(extra, "Remark"),
-         isTongji,
-         now});
-
-    if (!recordOnly) MoveCard(cardID, cardNo, kind, optType, isTongji, add, free, endDate, !online);
-    QueueOptFile(optID);
+    card_moves::QueueOptFile(optID);
     return true;
+  } catch (const Refusal& e) {
+    return Refuse("SaveVipCardOpt", e.what(), msg);
   } catch (const std::exception& e) {
     LogError("SaveVipCardOpt", e);
     if (msg && msg->empty()) *msg = "保存会员卡操作记录失败！";
@@ -330,147 +342,9 @@ bool SaveVipCardOpt(const std::string& optID, const std::string& custCode,
 
 bool DeleteVipOpt(const std::string& optID, bool sendOnline, std::string* msg) {
   try {
-    CDBAdapter& db = Db();
-    std::string recCode, cardID, cardNo, prodID, prodItemID, custCode;
-    int optType = 0, cardType = 0, isTongji = 1, isDelete = 0;
-    double add = 0, free = 0;
-    ReadRow(
-        "select b.RecCode,a.CustCode,a.IsTongji,a.OptType,a.CardType,a.CardNo,a.CardID,"
-        "a.AddAmount,a.FreeAmount,a.ProdID,a.ProdItemID,a.IsDelete from T_VipCardOptList a "
-        "left join T_Receipts b on a.OptID = b.SrcBillFileKey where a.OptID=? limit 1",
-        {optID}, "no operation " + optID,
-        {&recCode, &custCode, &isTongji, &optType, &cardType, &cardNo, &cardID, &add, &free,
-         &prodID, &prodItemID, &isDelete});
-    if (isDelete != 0) throw std::runtime_error("operation " + optID + " is already deleted");
-
-    if (IsOnlineCardMode() && sendOnline && !cardNo.empty() && cardNo != custCode) {
-      OnlineCardOpt opt;
-      std::string why;
-      if (!LoadOnlineCardOpt(optID, opt)) throw std::runtime_error("operation not readable");
-      opt.isDelete = true;
-      if (!SendVipCardOptOnline(opt, why)) {
-        if (msg) *msg = why;
-        CSuperLog::WriteLog("CVekDataCommon::DeleteVipOpt: " + why, 1, true);
-        return false;
-      }
-    }
-
-    db.ExecDML("Update T_VipCardOptList Set IsDelete=1,UpdateDate='' where OptID = ?", {optID});
-
-    // In online card mode the service owns the card's amounts and dates (its reply to the
-    // deletion has set them); package items and statuses are still reversed here.
-    const bool figures = !IsOnlineCardMode();
-    const Kind kind = KindOf(cardType);
-    const long long n = static_cast<long long>(add), f = static_cast<long long>(free);
-    switch (optType) {
-      case kVipOptIssue:
-        DeleteCardReceipts(cardID);
-        db.ExecDML("Update T_VipCardOptList Set IsDelete=1,UpdateDate='' where CardID=?;",
-                   {cardID});
-        db.ExecDML("delete from T_VipCard where CardID=?", {cardID});
-        db.ExecDML("delete from T_VipCardItem where CardID=?", {cardID});
-        break;
-      case kVipOptConsume:
-        // A period card counted the use whether or not it was free, so it gives it back
-        // the same way.
-        if (kind == Kind::kPeriod) {
-          if (figures)
-            db.ExecDML("Update T_VipCard set UsedAmount=UsedAmount-? where CardID=?", {n, cardID});
-        } else if (isTongji != 0) {
-          if (!figures) {
-            if (!prodID.empty()) {
-              db.ExecDML(
-                  "Update T_VipCardItem set UsedAmount=UsedAmount-(?),LeaveAmount=LeaveAmount+? "
-                  "where CardID=? And ProdID=? And ProdItemID =?",
-                  {Money(add), Money(add), cardID, prodID, prodItemID});
-            }
-          } else if (kind == Kind::kCount) {
-            db.ExecDML(
-                "Update T_VipCard set UsedAmount=UsedAmount-?,LeaveAmount=LeaveAmount+? where "
-                "CardID=?",
-                {n, n, cardID});
-          } else {
-            if (!prodID.empty()) {
-              db.ExecDML(
-                  "Update T_VipCardItem set UsedAmount=UsedAmount-(?),LeaveAmount=LeaveAmount+? "
-                  "where CardID=? And ProdID=? And ProdItemID =?",
-                  {Money(add), Money(add), cardID, prodID, prodItemID});
-            }
-            db.ExecDML(
-                "Update T_VipCard set UsedAmount=UsedAmount-(?),LeaveAmount=LeaveAmount+? where "
-                "CardID=?",
-                {Money(add), Money(add), cardID});
-          }
-        }
-        DeleteOptReceipt(optID);
-        break;
-      case kVipOptRecharge:
-        if (!figures) {
-          if (!prodID.empty()) {
-            db.ExecDML(
-                "Update T_VipCardItem set AddAmount=AddAmount-(?),FreeAmount=FreeAmount-(?),"
-                "LeaveAmount=LeaveAmount-(?) where CardID=? And ProdID=? And ProdItemID =?",
-                {Money(add), Money(free), Money(add + free), cardID, prodID, prodItemID});
-          }
-        } else if (kind == Kind::kCount) {
-          db.ExecDML(
-              "Update T_VipCard set AddAmount=AddAmount-?,FreeAmount=FreeAmount-?,"
-              "LeaveAmount=LeaveAmount-? where CardID=?",
-              {n, f, n + f, cardID});
-        } else if (kind == Kind::kPeriod) {
-          db.ExecDML("Update T_VipCard set EndDate=? where CardID=?",
-                     {RemainingEndDate(cardID), cardID});
-        } else {
-          if (!prodID.empty()) {
-            db.ExecDML(
-                "Update T_VipCardItem set AddAmount=AddAmount-(?),FreeAmount=FreeAmount-(?),"
-                "LeaveAmount=LeaveAmount-(?) where CardID=? And ProdID=? And ProdItemID =?",
-                {Money(add), Money(free), Money(add + free), cardID, prodID, prodItemID});
-          }
-          db.ExecDML(
-              "Update T_VipCard set AddAmount=AddAmount-(?),FreeAmount=FreeAmount-(?),"
-              "LeaveAmount=LeaveAmount-(?) where CardID=?",
-              {Money(add), Money(free), Money(add + free), cardID});
-        }
-        DeleteOptReceipt(optID);
-        break;
-      case kVipOptReturn: {
-        const std::string end = RemainingEndDate(cardID);
-        if (!figures) {
-          db.ExecDML("Update T_VipCard set Status=1 where CardID=?", {cardID});
-        } else if (kind == Kind::kPeriod) {
-          db.ExecDML("Update T_VipCard set EndDate=?,Status=1 where CardID=?", {end, cardID});
-        } else {
-          db.ExecDML(
-              "Update T_VipCard set LeaveAmount=AddAmount+FreeAmount-UsedAmount,EndDate=?,"
-              "Status=1 where CardID=?",
-              {end, cardID});
-        }
-        DeleteOptReceipt(optID);
-        break;
-      }
-      case kVipOptLoss:
-      case kVipOptFound:
-        db.ExecDML("Update T_VipCard set Status=1 where CardID=?", {cardID});
-        break;
-      case kVipOptDisable:
-        // The card gets back the days this disable kept.
-        if (!figures) {
-          db.ExecDML("Update T_VipCard set Status=1 where CardID=?", {cardID});
-          break;
-        }
-        db.ExecDML("Update T_VipCard set EndDate=?,Status=1 where CardID=?",
-                   {AddDaysToToday(static_cast<int>(add)), cardID});
-        break;
-      case kVipOptEnable:
-        db.ExecDML("Update T_VipCard set Status=4 where CardID=?", {cardID});
-        break;
-      default:
-        break;
-    }
-    (void)recCode;
-    QueueOptFile(optID);
-    return true;
+    return UndoOpt(optID, sendOnline, msg);
+  } catch (const Refusal& e) {
+    return Refuse("DeleteVipOpt", e.what(), msg);
   } catch (const std::exception& e) {
     LogError("DeleteVipOpt", e);
     if (msg && msg->empty()) *msg = "删除会员卡记录失败!";
@@ -497,36 +371,38 @@ bool GetVipCardSumInfo(const std::string& cardIdOrNo, VipCardSums* sums) {
         *sums = {q.getFloatField(3), q.getFloatField(4), q.getFloatField(5), q.getFloatField(6)};
     }
     // Period cards keep their own figures (dates and counted uses).
-    if (!(cardType & (kCountCard | kMoneyKinds))) return true;
+    if (!(cardType & (kCountCard | kMoneyCardKinds))) return true;
 
     const std::string today = Today();
     const bool finance = (cardType & kFinanceCard) != 0;
     // A scheduled deposit (and a finance card's bonus) counts only inside its own period.
     const std::string dateCond =
         finance ? " A.StartDate<=? AND ?<= A.EndDate " : " A.StartDate<=? ";
-    auto dateParams = [&](DbParams& p) {
+    DbParams p;
+    auto dateParams = [&] {
       p.push_back(today);
       if (finance) p.push_back(today);
     };
-    DbParams p;
-    dateParams(p);
-    dateParams(p);
-    p.push_back(cardID);
+    p.push_back(kVipOptDeposit);
+    dateParams();
+    p.insert(p.end(), {kVipOptIssue, kVipOptRecharge, kVipOptIssue, kVipOptRecharge});
+    dateParams();
+    p.insert(p.end(), {kVipOptConsume, cardID});
     CDbQuery q = db.ExecQuery(
-        "select ifnull(sum(case when A.OptType=8 and " + dateCond +
-            " then A.AddAmount when A.OptType in(0,2) then A.AddAmount else 0 end),0),"
-            "ifnull(sum(case when A.OptType in(0,2) and " +
+        "select ifnull(sum(case when A.OptType=? and " + dateCond +
+            " then A.AddAmount when A.OptType in(?,?) then A.AddAmount else 0 end),0),"
+            "ifnull(sum(case when A.OptType in(?,?) and " +
             dateCond +
             " then A.FreeAmount else 0 end),0),"
-            "ifnull(sum(case when A.OptType=1 then A.AddAmount+A.FreeAmount else 0 end),0) "
+            "ifnull(sum(case when A.OptType=? then A.AddAmount+A.FreeAmount else 0 end),0) "
             "from T_VipCardOptList A where A.CardID=? And A.IsDelete=0 And A.IsTongji=1",
         p);
-    const double add = CUtil::RoundAs(q.getFloatField(0), 2);
-    const double free = CUtil::RoundAs(q.getFloatField(1), 2);
-    const double used = CUtil::RoundAs(q.getFloatField(2), 2);
+    const double add = RoundMoney(q.getFloatField(0));
+    const double free = RoundMoney(q.getFloatField(1));
+    const double used = RoundMoney(q.getFloatField(2));
     q.finalize();
     // A returned card keeps a balance of 0.
-    const double leave = status == 2 ? 0.0 : CUtil::RoundAs(add + free - used, 2);
+    const double leave = status == kCardReturned ? 0.0 : RoundMoney(add + free - used);
     db.ExecDML(
         "Update T_VipCard set AddAmount=?,FreeAmount=?,UsedAmount=?,LeaveAmount=? where "
         "CardID=?",
@@ -604,13 +480,37 @@ std::optional<CDbQuery> Query(const char* op, const std::string& sql, const DbPa
   }
 }
 
-const char* kCardStatusCase =
-    "CASE A.Status WHEN 1 THEN '正常' WHEN 0 THEN '过期' WHEN 2 THEN '退卡' WHEN 3 THEN '挂失' "
-    "WHEN 4 THEN '停用' WHEN 5 THEN '正常' ELSE '' END";
-const char* kOptNameCase =
-    "CASE A.OptType WHEN 0 THEN '开卡' WHEN 1 THEN '消费' WHEN 2 THEN '充值' WHEN 3 THEN '退卡' "
-    "WHEN 4 THEN '挂失' WHEN 5 THEN '解挂' WHEN 6 THEN '停用' WHEN 7 THEN '启用' "
-    "WHEN 8 THEN '储值' ELSE '操作' END";
+// A piece of SQL text with the values of its "?", in order.
+struct SqlPart {
+  std::string text;
+  DbParams params;
+};
+
+// The card's status as lists show it.
+SqlPart CardStatusCase() {
+  SqlPart part{"CASE A.Status", {}};
+  const std::pair<int, const char*> labels[] = {{kCardNormal, "正常"},   {kCardExpired, "过期"},
+                                                {kCardReturned, "退卡"}, {kCardLost, "挂失"},
+                                                {kCardDisabled, "停用"}, {kCardInactive, "正常"}};
+  for (const auto& [status, label] : labels) {
+    part.text += " WHEN ? THEN ?";
+    part.params.insert(part.params.end(), {status, label});
+  }
+  part.text += " ELSE '' END";
+  return part;
+}
+
+// The operation's label (VipOptName).
+SqlPart OptNameCase() {
+  SqlPart part{"CASE A.OptType", {}};
+  for (int type = kVipOptIssue; type <= kVipOptDeposit; ++type) {
+    part.text += " WHEN ? THEN ?";
+    part.params.insert(part.params.end(), {type, VipOptName(type)});
+  }
+  part.text += " ELSE ? END";
+  part.params.push_back(VipOptName(-1));
+  return part;
+}
 
 // The end of a date range given as a bare date covers that whole day.
 std::string RangeEnd(const std::string& dateTo) {
@@ -663,8 +563,10 @@ std::optional<CDbQuery> GetVipCardDetail(const std::string& cardIdOrNo,
 
 std::optional<CDbQuery> GetCustCardList(const std::string& search, const std::string& prodType,
                                         bool onlyValid) {
+  const SqlPart status = CardStatusCase();
+  DbParams p{kStoredValueCard, kStoredValueCard};
+  p.insert(p.end(), status.params.begin(), status.params.end());
   std::string cond = " 1=1 ";
-  DbParams p;
   if (!search.empty()) {
     cond +=
         " AND (A.CardNo LIKE ? OR A.CustName LIKE ? OR A.CardName LIKE ? OR A.InitPassWord "
@@ -677,19 +579,18 @@ std::optional<CDbQuery> GetCustCardList(const std::string& search, const std::st
     p.push_back(prodType);
   }
   if (onlyValid) {
-    cond += " AND A.Status=1  AND A.EndDate >=?";
-    p.push_back(Today());
+    cond += " AND A.Status=?  AND A.EndDate >=?";
+    p.insert(p.end(), {kCardNormal, Today()});
   }
   return Query(
       "GetCustCardList",
-      std::string("select A.*,A.InitPassWord AS Tel,ifnull(C.CustName,A.CustName) AS C_CustName,"
-                  "ifnull(C.CustCode,A.CustCode) AS C_CustCode,ifnull(P.ProdTypeName,'') AS "
-                  "ProdTypeName,"
-                  "printf('%.2f',A.UsedAmount)||CASE WHEN (A.CardType&1024)>0 THEN '元' ELSE "
-                  "'次' END AS UsedAmountTxt,"
-                  "printf('%.2f',A.LeaveAmount)||CASE WHEN (A.CardType&1024)>0 THEN '元' ELSE "
-                  "'次' END AS LeaveAmountTxt,") +
-          kCardStatusCase +
+      "select A.*,A.InitPassWord AS Tel,ifnull(C.CustName,A.CustName) AS C_CustName,"
+      "ifnull(C.CustCode,A.CustCode) AS C_CustCode,ifnull(P.ProdTypeName,'') AS ProdTypeName,"
+      "printf('%.2f',A.UsedAmount)||CASE WHEN (A.CardType&?)>0 THEN '元' ELSE '次' END AS "
+      "UsedAmountTxt,"
+      "printf('%.2f',A.LeaveAmount)||CASE WHEN (A.CardType&?)>0 THEN '元' ELSE '次' END AS "
+      "LeaveAmountTxt," +
+          status.text +
           " AS CardStatus from T_VipCard A left join (select ProdID,max(ProdTypeName) AS "
           "ProdTypeName from V_PRODLISTEX group by ProdID) P on P.ProdID=A.CardNameID "
           "left join T_Customer C on C.CustCode=A.CustCode where A.CardNo<>A.CustCode AND " +
@@ -700,8 +601,10 @@ std::optional<CDbQuery> GetCustCardList(const std::string& search, const std::st
 std::optional<CDbQuery> GetVipOptHis(const std::string& cardID, int optType,
                                      const std::string& shop, bool withProduct,
                                      const std::string& dateFrom, const std::string& dateTo) {
+  const SqlPart name = OptNameCase();
+  DbParams p = name.params;
+  p.insert(p.end(), {kMoneyCardKinds, cardID, dateFrom, RangeEnd(dateTo)});
   std::string cond;
-  DbParams p{cardID, dateFrom, RangeEnd(dateTo)};
   if (optType >= 0) {
     cond += " And A.OptType=? ";
     p.push_back(optType);
@@ -716,10 +619,9 @@ std::optional<CDbQuery> GetVipOptHis(const std::string& cardID, int optType,
                                              "P.ProdItemID=A.ProdItemID "
                                            : " ";
   return Query("GetVipOptHis",
-               std::string("select A.*,") + kOptNameCase +
-                   " AS OptName,CASE WHEN (A.CardType&1024)>0 OR (A.CardType&8192)>0 OR "
-                   "(A.CardType&16384)>0 THEN printf('%.2f',A.AddAmount)||'元' ELSE "
-                   "CAST(CAST(A.AddAmount AS INTEGER) AS TEXT)||'次' END AS AddAmountTxt,"
+               "select A.*," + name.text +
+                   " AS OptName,CASE WHEN (A.CardType&?)>0 THEN printf('%.2f',A.AddAmount)||'元' "
+                   "ELSE CAST(CAST(A.AddAmount AS INTEGER) AS TEXT)||'次' END AS AddAmountTxt,"
                    "CASE WHEN A.IsTongji=0 THEN '免单' ELSE A.GetAmount||'元' END AS GetAmountTxt,"
                    "CASE WHEN A.IsTongji=0 THEN 1 ELSE 0 END AS IsFree" +
                    prodCols + " from T_VipCardOptList A" + prodJoin +
@@ -733,8 +635,10 @@ std::optional<CDbQuery> GetVipOptStat(const std::string& dateFrom, const std::st
                                       int optType, const std::string& search,
                                       const std::string& prodType, bool otherShopOnly,
                                       bool summary) {
+  const SqlPart name = OptNameCase();
+  DbParams p = name.params;
+  p.insert(p.end(), {kVipOptConsume, dateFrom, RangeEnd(dateTo)});
   std::string cond;
-  DbParams p{dateFrom, RangeEnd(dateTo)};
   if (optType >= 0) {
     cond += " And A.OptType=? ";
     p.push_back(optType);
@@ -754,14 +658,13 @@ std::optional<CDbQuery> GetVipOptStat(const std::string& dateFrom, const std::st
     p.insert(p.end(), {shop, shop});
   }
   const std::string rows =
-      std::string("select A.*,") + kOptNameCase +
+      "select A.*," + name.text +
       " AS OptName,D.CardName AS CardName,D.ShopName AS CardShopName,D.InitPassWord AS "
-      "Tel,A.OptDate||substr(A."
-      "CreateDate,11) AS OptDateTime,CASE WHEN A.IsTongji=0 THEN 0 WHEN A.OptType=1 THEN 0 "
-      "ELSE A.GetAmount END AS RelGetAmount from T_VipCardOptList A inner join T_VipCard D on "
-      "D.CardID=A.CardID left join (select ProdID,max(ProdTypeName) AS ProdTypeName from "
-      "V_PRODLISTEX group by ProdID) P on P.ProdID=D.CardNameID where A.IsDelete=0 And "
-      "A.CardNo<>A.CustCode And A.OptDate between ? and ? " +
+      "Tel,A.OptDate||substr(A.CreateDate,11) AS OptDateTime,CASE WHEN A.IsTongji=0 THEN 0 "
+      "WHEN A.OptType=? THEN 0 ELSE A.GetAmount END AS RelGetAmount from T_VipCardOptList A "
+      "inner join T_VipCard D on D.CardID=A.CardID left join (select ProdID,max(ProdTypeName) "
+      "AS ProdTypeName from V_PRODLISTEX group by ProdID) P on P.ProdID=D.CardNameID where "
+      "A.IsDelete=0 And A.CardNo<>A.CustCode And A.OptDate between ? and ? " +
       cond;
   if (!summary) return Query("GetVipOptStat", rows + " order by A.OptDate desc,A.ID desc", p);
   return Query("GetVipOptStat",
@@ -881,10 +784,10 @@ bool SaveItemOpt(const ItemOpt& item, const std::string& optID, int optType, con
 
 bool SaveVipCardItem(const std::string& cardID, const std::string& prodID,
                      const std::string& prodItemID, double addAmount, double freeAmount,
-                     int optType, const std::string& optID) {
+                     int optType, const std::string& optID, std::string* msg) {
   try {
     CDBAdapter& db = Db();
-    const double add = CUtil::RoundAs(addAmount, 2), free = CUtil::RoundAs(freeAmount, 2);
+    const double add = RoundMoney(addAmount), free = RoundMoney(freeAmount);
     ItemOpt item{cardID, {}, prodID, prodItemID, {}, {}};  // custCode, dates: read below
     std::string cardNo, cardName, shop;
     std::optional<double> rate;
@@ -895,6 +798,8 @@ bool SaveVipCardItem(const std::string& cardID, const std::string& prodID,
         {&item.custCode, &cardNo, &cardName, &item.startDate, &item.endDate, &shop, &rate});
     if (shop.empty()) shop = CUtil::GetVekClientINIVal("SYSCONFIG", "MOBDATASHOPNAME", "");
     const std::string now = CUtil::GetCurDateTimeString(1);
+    // The operation first: a card that takes none (returned) is refused before the item moves.
+    if (!SaveItemOpt(item, optID, optType, now, add, free, 1, msg)) return false;
     // An item of the same product is topped up (the window merges them).
     const std::string itemID = ReadText(
         "select CardItemID from T_VipCardItem where CardID=? And ProdID=? And ProdItemID=? "
@@ -909,16 +814,17 @@ bool SaveVipCardItem(const std::string& cardID, const std::string& prodID,
       db.ExecDML(
           "Insert into T_VipCardItem(CardItemID,CardID,CardNo,CardName,ProdID,ProdItemID,"
           "AddAmount,FreeAmount,UsedAmount,LeaveAmount,StartDate,EndDate,DiscountRate,ShopName,"
-          "Status,UserID,UserName,CreateDate,UpdateDate)values(?,?,?,?,?,?,?,?,0,?,?,?,?,?,1,?,?,?,"
+          "Status,UserID,UserName,CreateDate,UpdateDate)values(?,?,?,?,?,?,?,?,0,?,?,?,?,?,?,?,?,?,"
           "'')",
           {CUtil::GetMiliSecondTime(), cardID, cardNo, cardName, prodID, prodItemID, LineNum(add),
            LineNum(free), LineNum(add + free), item.startDate, item.endDate,
-           LineNum(rate.value_or(1.0)), shop, CUtil::GetMemoryValue("_CURUSERID"),
+           LineNum(rate.value_or(1.0)), shop, kCardNormal, CUtil::GetMemoryValue("_CURUSERID"),
            CUtil::GetMemoryValue("_CURUSERNAME"), now});
     }
-    return SaveItemOpt(item, optID, optType, now, add, free, 1, nullptr);
+    return true;
   } catch (const std::exception& e) {
     LogError("SaveVipCardItem", e);
+    if (msg && msg->empty()) *msg = "保存会员卡操作记录失败！";
     return false;
   }
 }
@@ -930,7 +836,7 @@ bool UpdateVipCardItem(const std::string& cardItemID, int optType, double addAmo
     if (optType != kVipOptConsume && optType != kVipOptRecharge)
       throw std::invalid_argument("an item is only consumed or recharged");
     CDBAdapter& db = Db();
-    const double add = CUtil::RoundAs(addAmount, 2), free = CUtil::RoundAs(freeAmount, 2);
+    const double add = RoundMoney(addAmount), free = RoundMoney(freeAmount);
     ItemOpt item;
     double itemLeave = 0;
     ReadRow(
@@ -997,8 +903,8 @@ bool SaveFinanceCardDeposits(const std::string& cardID, const std::string& ruleC
             {&custCode});
     std::string first = ReadText(
         "SELECT Min(StartDate) as StartDate from T_VipCardOptList Where IsDelete=0 And "
-        "IsTongji=1 And (CardType & 16384)>0 And CardID=?",
-        {cardID});
+        "IsTongji=1 And (CardType & ?)>0 And CardID=?",
+        {kFinanceCard, cardID});
     std::optional<VekDateTime> start = CUtil::CString2COleDateTime(first);
     if (!start) start = CUtil::CString2COleDateTime(Today());
 
@@ -1148,9 +1054,9 @@ double CCustomerBLL::GetVipCardDisRate(const std::string& cardID) {
   try {
     CDbQuery q = CDBAdapter::GetInstance()->ExecQuery(
         "select AddAmount*100.0/((AddAmount+FreeAmount)*1.0) as DisRate from T_VipCardOptList "
-        "where CardID=? And OptType in(0,2) And IsDelete=0 And (AddAmount+FreeAmount)>0 order by "
+        "where CardID=? And OptType in(?,?) And IsDelete=0 And (AddAmount+FreeAmount)>0 order by "
         "OptDate desc limit 1",
-        {cardID});
+        {cardID, vek::kVipOptIssue, vek::kVipOptRecharge});
     return q.eof() ? 100.0 : q.getFloatField(0);
   } catch (const std::exception& e) {
     CSuperLog::WriteLog(std::string("CCustomerBLL::GetVipCardDisRate:Error +") + e.what(), 1, true);

@@ -5,11 +5,18 @@
 // Issue itself is SaveVipCard / SaveVipCardWhenSaveCustomer (vip_card_issue.h); the issuing
 // operation (type 0) is then recorded here with SaveVipCardOpt.
 //
-// Card kinds are the bits of vip_card_issue.h. Amounts: count cards move whole uses, money
-// cards (stored-value, package and finance) move money rounded to cents; period cards move
-// dates and count uses. For count, stored-value and package cards LeaveAmount stays
-// AddAmount + FreeAmount - UsedAmount (a returned card holds 0), and GetVipCardSumInfo
-// rebuilds the four figures from the live, counted operations.
+// Card kinds, statuses and operation types are those of data/vocabulary.h. Amounts: count
+// cards move whole uses, money cards (stored-value, package and finance) move money rounded
+// to cents; period cards move dates and count uses. For count, stored-value and package
+// cards LeaveAmount stays AddAmount + FreeAmount - UsedAmount (a returned card holds 0), and
+// GetVipCardSumInfo rebuilds the four figures from the live, counted operations.
+//
+// A card's status follows its live operations: the latest live loss report (lost), loss
+// cancellation (normal), disable (disabled), enable (normal), deposit (inactive) or return
+// (returned) decides; with none of them the card is normal. Enabling a card, or undoing a
+// disable, sets its end date to today plus the days the latest live disable kept (undoing
+// the only disable: the days that disable kept). What undoing a return restores is
+// described at DeleteVipOpt.
 //
 // Transactions: every writer runs inside the caller's transaction and never begins, commits
 // or rolls back; a false result means the caller must roll back. Change files are queued
@@ -24,22 +31,20 @@
 #include <string>
 
 #include "data/db_adapter.h"
+#include "data/vocabulary.h"
 #include "member/vip_card_issue.h"
 
 namespace CVekDataCommon {
 
-// Operation types (OptType).
-enum VipOptType {
-  kVipOptIssue = 0,
-  kVipOptConsume = 1,
-  kVipOptRecharge = 2,
-  kVipOptReturn = 3,
-  kVipOptLoss = 4,
-  kVipOptFound = 5,
-  kVipOptDisable = 6,
-  kVipOptEnable = 7,
-  kVipOptDeposit = 8,
-};
+// Operation types are kVipOpt* and card statuses kCard* of data/vocabulary.h.
+
+// Refusals (msg of SaveVipCardOpt and DeleteVipOpt). A returned card's operations stay as
+// they are until its return is undone; a returned card takes no new operation.
+inline constexpr const char* kReturnedCardUndoRefusal = "该卡已退卡，请先撤销退卡操作！";
+inline constexpr const char* kReturnedCardRefusal = "会员卡已经退卡，不能使用！";
+// "卡号[<number>]已被其他会员卡使用，不能撤销退卡！": the number the return retired now
+// belongs to another card.
+std::string ReturnedNumberInUseRefusal(const std::string& cardNo);
 
 // "开卡", "消费", ... "储值"; "操作" for any other number.
 std::string VipOptName(int optType);
@@ -54,7 +59,10 @@ std::string VipOptName(int optType);
 // recordOnly writes the row without moving the card. In online card mode (_NETCARD "1")
 // with sendOnline set and a real card, the operation goes to the online service first
 // (a refusal: false with msg, nothing written) and the local balance is left to the
-// service's reply. False for an unknown card or a failed statement.
+// service's reply. A returned card is refused before anything is written:
+// kReturnedCardRefusal for a new operation, kReturnedCardUndoRefusal for replacing one of
+// its operations (replacing the return itself undoes it first). False for an unknown card
+// or a failed statement.
 bool SaveVipCardOpt(const std::string& optID, const std::string& custCode,
                     const std::string& cardID, int optType, const std::string& optDate,
                     double billAmount, double discount, double getAmount, int isTongji,
@@ -63,9 +71,23 @@ bool SaveVipCardOpt(const std::string& optID, const std::string& custCode,
 
 // Marks the operation deleted and reverses what it did; deleting the issue (type 0)
 // deletes the whole card with the receipts of its recharges and returns. The receipt that
-// paid the operation is deleted. In online card mode with sendOnline the deletion goes to
-// the service first. False for an unknown or already deleted operation or a failed
-// statement.
+// paid a consumption, recharge or return is deleted. In online card mode with sendOnline
+// the deletion goes to the service first (a refusal: false with msg, nothing changed); the
+// deletion of a return names the number the service knows, the one before the return.
+//
+// Operations of a returned card are refused with kReturnedCardUndoRefusal (nothing is
+// written, nothing sent), its issue included: only the return itself can be undone.
+// Undoing the return gives the card back its number (the "-退卡yyyyMMddHHmm" suffix taken
+// off, on the card, its operations and its package items, whose status is normal again),
+// the status its remaining live operations decide (the one it had before the return), a
+// balance of AddAmount + FreeAmount - UsedAmount (period cards keep theirs; in online card
+// mode the service's reply sets it) and the latest end date of its remaining issue and
+// recharge rows (today when none). Refused with ReturnedNumberInUseRefusal when another
+// card has taken the number meanwhile. A number changed after the return (no suffix) is
+// kept. The serial number registration the return removed is not restored.
+//
+// False for an unknown or already deleted operation, a refusal (msg says why) or a failed
+// statement ("删除会员卡记录失败!").
 bool DeleteVipOpt(const std::string& optID, bool sendOnline = false, std::string* msg = nullptr);
 
 // True when the card can pay the request (uses for count and period cards, money
@@ -124,13 +146,14 @@ bool RenameVipCardNo(const std::string& oldNo, const std::string& newNo,
                      const std::string& cardProdID, const std::string& cardProdName);
 
 // ---- Package items ----
-// Adds an item to the card (or tops up the item of the same product) and records the
-// operation optType (0 at issue, 2 afterwards; optID "" takes a fresh key) with the item's
-// product through SaveVipCardOpt, which moves the card's totals. False for an unknown card
-// or a failed statement.
+// Records the operation optType (0 at issue, 2 afterwards; optID "" takes a fresh key) with
+// the item's product through SaveVipCardOpt, which moves the card's totals, then adds the
+// item to the card (or tops up the item of the same product). False for an unknown card, a
+// refusal of SaveVipCardOpt (msg says why; nothing written) or a failed statement.
 bool SaveVipCardItem(const std::string& cardID, const std::string& prodID,
                      const std::string& prodItemID, double addAmount, double freeAmount,
-                     int optType = kVipOptRecharge, const std::string& optID = "");
+                     int optType = kVipOptRecharge, const std::string& optID = "",
+                     std::string* msg = nullptr);
 // Consumes (type 1) or recharges (type 2) one item: records the operation with the item's
 // product, then moves the item. A consumption larger than the item's balance is refused
 // ("套餐项目余额不足！"). optID "" takes a fresh key.

@@ -41,14 +41,24 @@ class Ledger : public RecordsTest {
   }
   bool Op(const std::string& cardID, int type, double add, double free = 0, int isTongji = 1,
           const std::string& optID = "", const std::string& end = "2024-12-31",
-          const std::string& prodID = "") {
+          const std::string& prodID = "", std::string* msg = nullptr) {
     Json::Value extra;
     extra["AddAmount"] = CUtil::GetFormatString(add, 2);
     extra["FreeAmount"] = CUtil::GetFormatString(free, 2);
     extra["EndDate"] = end;
     if (!prodID.empty()) extra["ProdID"] = prodID;
     return SaveVipCardOpt(optID.empty() ? CUtil::GetMiliSecondTime() : optID, "C1", cardID, type,
-                          "", add, 0, add, isTongji, extra);
+                          "", add, 0, add, isTongji, extra, false, false, msg);
+  }
+  // Number, status, end date and "Add|Free|Used|Leave" of the card.
+  std::string CardState(const std::string& cardID) {
+    return Row(
+        "select CardNo||'|'||Status||'|'||EndDate||'|'||printf('%.2f|%.2f|%.2f|%.2f',AddAmount,"
+        "FreeAmount,UsedAmount,LeaveAmount) from T_VipCard where CardID=?",
+        {cardID});
+  }
+  int Status(const std::string& cardID) {
+    return Int("select Status from T_VipCard where CardID=?", {cardID});
   }
   // "Add|Free|Used|Leave" as stored.
   std::string Figures(const std::string& cardID) {
@@ -104,14 +114,15 @@ TEST_F(Ledger, ResavingAnOperationReplacesItsEffect) {
   EXPECT_EQ(1, Int("select count(*) from T_VipCard where CardID=?", {card}));
 }
 
-TEST_F(Ledger, ReturnRetiresTheNumberAndItsDeletionRestoresTheBalance) {
+TEST_F(Ledger, ReturnRetiresTheNumberAndItsUndoRestoresTheCardExactly) {
   VekClock::SetFixed("2026-03-05 14:07:00");
   Exec("insert into T_ProdIMEI(IMEINO) values('A1')");
   const std::string card = Issue("A1", kStoredValueCard, 80, 0, "2026-12-31");
   ASSERT_TRUE(Op(card, kVipOptConsume, 30));
+  const std::string before = CardState(card);
+  EXPECT_EQ("A1|1|2026-12-31|80.00|0.00|30.00|50.00", before);
   ASSERT_TRUE(Op(card, kVipOptReturn, 50, 0, 1, "RET", "2026-12-31"));
-  EXPECT_EQ("A1-退卡202603051407|2|1970-01-01|0.0",
-            Row("select CardNo,Status,EndDate,LeaveAmount from T_VipCard where CardID=?", {card}));
+  EXPECT_EQ("A1-退卡202603051407|2|1970-01-01|80.00|0.00|30.00|0.00", CardState(card));
   EXPECT_EQ(0, Int("select count(*) from T_VipCardOptList where CardNo='A1'"));
   EXPECT_EQ(0, Int("select count(*) from T_ProdIMEI where IMEINO='A1'"));
   VipCardSums s;
@@ -122,32 +133,175 @@ TEST_F(Ledger, ReturnRetiresTheNumberAndItsDeletionRestoresTheBalance) {
   EXPECT_NE(again, card);
   EXPECT_EQ(2, Int("select count(*) from T_VipCard where CardNo like 'A1%'"));
 
+  // While the new card holds the number, the return stays.
+  std::string msg;
+  EXPECT_FALSE(DeleteVipOpt("RET", false, &msg));
+  EXPECT_EQ("卡号[A1]已被其他会员卡使用，不能撤销退卡！", msg);
+  EXPECT_EQ(msg, ReturnedNumberInUseRefusal("A1"));
+  ASSERT_TRUE(DeleteVipOpt(Str("select OptID from T_VipCardOptList where CardID=? And OptType=?",
+                               {again, kVipOptIssue})));
+
+  VekClock::SetFixed("2026-03-06 09:30:00");
   ASSERT_TRUE(DeleteVipOpt("RET"));
-  EXPECT_EQ("1|2026-12-31|50.0",
-            Row("select Status,EndDate,LeaveAmount from T_VipCard where CardID=?", {card}));
+  EXPECT_EQ(before, CardState(card));
+  EXPECT_EQ(2, Int("select count(*) from T_VipCardOptList where CardID=? And CardNo='A1' And "
+                   "IsDelete=0",
+                   {card}));
+  // A second return retires the number once, and its undo restores the card as exactly.
+  ASSERT_TRUE(Op(card, kVipOptReturn, 50, 0, 1, "RET2"));
+  EXPECT_EQ("A1-退卡202603060930", Str("select CardNo from T_VipCard where CardID=?", {card}));
+  ASSERT_TRUE(DeleteVipOpt("RET2"));
+  EXPECT_EQ(before, CardState(card));
+}
+
+// A return undone gives back the status the card had (a lost card stays lost), and the
+// package items their status.
+TEST_F(Ledger, UndoingAReturnRestoresStatusAndItems) {
+  struct {
+    const char* no;
+    int type;
+    int statusOpt;  // -1: none
+    const char* state;
+  } cases[] = {
+      {"K1", kCountCard, kVipOptLoss, "K1|3|2024-12-31|5.00|1.00|0.00|6.00"},
+      {"P1", kPeriodCard, kVipOptDisable, "P1|4|2024-12-31|0.00|0.00|0.00|0.00"},
+      {"T1", kPackageCard, -1, "T1|1|2024-12-31|30.00|0.00|0.00|30.00"},
+  };
+  for (const auto& c : cases) {
+    const std::string no = c.no;
+    const bool count = c.type == kCountCard;
+    const std::string card = Issue(no, c.type, count ? 5 : 0, count ? 1 : 0);
+    if (c.type == kPackageCard) {
+      ASSERT_TRUE(SaveVipCardItem(card, "PA", "", 30, 0));
+    }
+    if (c.statusOpt >= 0) {
+      ASSERT_TRUE(Op(card, c.statusOpt, 10));
+    }
+    EXPECT_EQ(c.state, CardState(card)) << no;
+    const std::string optID = "RET-" + no;
+    ASSERT_TRUE(Op(card, kVipOptReturn, 0, 0, 1, optID));
+    EXPECT_EQ(kCardReturned, Status(card)) << no;
+    ASSERT_TRUE(DeleteVipOpt(optID)) << no;
+    EXPECT_EQ(c.state, CardState(card)) << no;
+    EXPECT_EQ(0, Int("select count(*) from T_VipCardItem where CardID=? And Status<>?",
+                     {card, kCardNormal}))
+        << no;
+  }
+}
+
+// Every operation of a returned card is refused, its undo and its re-saving as well as a
+// new one, and nothing changes; once the return is undone they go through.
+TEST_F(Ledger, ReturnedCardOperationsWaitUntilTheReturnIsUndone) {
+  const std::string card = Issue("V1", kStoredValueCard, 100);
+  ASSERT_TRUE(Op(card, kVipOptConsume, 20, 0, 1, "C"));
+  const int64_t rec = AddReceiptMain("SK1", 4, "C1", 20);
+  AddReceiptLine(rec, "SK1", 1, "", 20, "C1", 1, 0, "C");
+  ASSERT_TRUE(Op(card, kVipOptRecharge, 50, 10, 1, "R"));
+  ASSERT_TRUE(Op(card, kVipOptLoss, 0, 0, 1, "L"));
+  ASSERT_TRUE(Op(card, kVipOptFound, 0, 0, 1, "F"));
+  ASSERT_TRUE(Op(card, kVipOptDisable, 30, 0, 1, "D"));
+  ASSERT_TRUE(Op(card, kVipOptEnable, 0, 0, 1, "E"));
+  const std::string before = CardState(card);
+  ASSERT_TRUE(Op(card, kVipOptReturn, 140, 0, 1, "RET"));
+  const std::string returned = Snapshot();
+
+  for (const char* opt : {"C", "R", "L", "F", "D", "E", "I-V1"}) {
+    std::string msg;
+    EXPECT_FALSE(DeleteVipOpt(opt, false, &msg)) << opt;
+    EXPECT_EQ(kReturnedCardUndoRefusal, msg) << opt;
+    msg.clear();
+    EXPECT_FALSE(Op(card, kVipOptConsume, 5, 0, 1, opt, "2024-12-31", "", &msg)) << opt;
+    EXPECT_EQ(kReturnedCardUndoRefusal, msg) << opt;
+  }
+  for (int type : {kVipOptConsume, kVipOptRecharge, kVipOptLoss, kVipOptEnable, kVipOptReturn}) {
+    std::string msg;
+    EXPECT_FALSE(Op(card, type, 5, 0, 1, "", "2024-12-31", "", &msg)) << type;
+    EXPECT_EQ(kReturnedCardRefusal, msg) << type;
+  }
+  EXPECT_EQ("", Diff(returned, Snapshot()));
+
+  ASSERT_TRUE(DeleteVipOpt("RET"));
+  EXPECT_EQ("V1|1|2024-04-04|150.00|10.00|20.00|140.00", before);
+  // The end date is the latest of the remaining issue and recharge rows.
+  EXPECT_EQ("V1|1|2024-12-31|150.00|10.00|20.00|140.00", CardState(card));
+  ASSERT_TRUE(DeleteVipOpt("C"));
+  EXPECT_EQ(0, Int("select count(*) from T_ReceiptsMain where RecCode='SK1'"));
+  ASSERT_TRUE(DeleteVipOpt("I-V1"));
+  EXPECT_EQ(0, Int("select count(*) from T_VipCard where CardID=?", {card}));
 }
 
 TEST_F(Ledger, StatusOperationsAndTheirReversal) {
   const std::string card = Issue("V1", kCountCard, 5, 0, "2024-04-04");
   auto status = [&] { return Int("select Status from T_VipCard where CardID=?", {card}); };
   ASSERT_TRUE(Op(card, kVipOptLoss, 0, 0, 1, "L"));
-  EXPECT_EQ(3, status());
+  EXPECT_EQ(kCardLost, status());
   ASSERT_TRUE(Op(card, kVipOptFound, 0, 0, 1, "F"));
-  EXPECT_EQ(1, status());
+  EXPECT_EQ(kCardNormal, status());
   ASSERT_TRUE(DeleteVipOpt("L"));
-  EXPECT_EQ(1, status());
+  EXPECT_EQ(kCardNormal, status());
   // Disabled with 30 days left, enabled 10 days later: the 30 days come back.
   ASSERT_TRUE(Op(card, kVipOptDisable, 30, 0, 1, "D"));
-  EXPECT_EQ(4, status());
+  EXPECT_EQ(kCardDisabled, status());
   VekClock::SetFixed("2024-03-15 09:00:00");
   ASSERT_TRUE(Op(card, kVipOptEnable, 0, 0, 1, "E"));
   EXPECT_EQ("1|2024-04-14", Row("select Status,EndDate from T_VipCard where CardID=?", {card}));
   ASSERT_TRUE(DeleteVipOpt("E"));
-  EXPECT_EQ(4, status());
+  EXPECT_EQ(kCardDisabled, status());
   ASSERT_TRUE(DeleteVipOpt("D"));
   EXPECT_EQ("1|2024-04-14", Row("select Status,EndDate from T_VipCard where CardID=?", {card}));
   ASSERT_TRUE(Op(card, kVipOptDeposit, 0, 0, 1, "S"));
-  EXPECT_EQ(5, status());
+  EXPECT_EQ(kCardInactive, status());
+}
+
+// Undoing an operation leaves the card in the status its remaining operations decide: the
+// latest live loss report, cancellation, disable, enable or deposit.
+TEST_F(Ledger, UndoingAStatusOperationLeavesTheStatusTheOthersDecide) {
+  struct {
+    std::vector<int> ops;
+    size_t undo;  // index into ops
+    int status;
+  } cases[] = {
+      {{kVipOptLoss}, 0, kCardNormal},
+      {{kVipOptLoss, kVipOptFound}, 1, kCardLost},
+      {{kVipOptLoss, kVipOptFound}, 0, kCardNormal},
+      {{kVipOptDisable, kVipOptEnable}, 1, kCardDisabled},
+      {{kVipOptLoss, kVipOptDisable}, 0, kCardDisabled},
+      {{kVipOptDisable, kVipOptEnable, kVipOptLoss}, 1, kCardLost},
+      {{kVipOptDisable, kVipOptEnable, kVipOptLoss}, 2, kCardNormal},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string card = Issue("S" + std::to_string(++n), kStoredValueCard, 10);
+    std::vector<std::string> ids;
+    for (int type : c.ops) {
+      ids.push_back("S" + std::to_string(n) + "-" + std::to_string(ids.size()));
+      ASSERT_TRUE(Op(card, type, 5, 0, 1, ids.back()));
+    }
+    ASSERT_TRUE(DeleteVipOpt(ids[c.undo]));
+    EXPECT_EQ(c.status, Status(card)) << "case " << n;
+  }
+}
+
+// Undoing a disable gives back the days of the latest disable that remains (the card was
+// disabled twice); undoing the only disable gives back its own days.
+TEST_F(Ledger, UndoingADisableGivesBackTheDaysOfTheLatestRemainingDisable) {
+  const std::string card = Issue("K1", kCountCard, 5, 0, "2024-12-31");
+  auto state = [&] { return Row("select Status,EndDate from T_VipCard where CardID=?", {card}); };
+  ASSERT_TRUE(Op(card, kVipOptDisable, 30, 0, 1, "D1"));
+  VekClock::SetFixed("2024-03-10 09:00:00");
+  ASSERT_TRUE(Op(card, kVipOptEnable, 0, 0, 1, "E1"));
+  EXPECT_EQ("1|2024-04-09", state());
+  VekClock::SetFixed("2024-03-20 09:00:00");
+  ASSERT_TRUE(Op(card, kVipOptDisable, 20, 0, 1, "D2"));
+  EXPECT_EQ("4|2024-04-09", state());
+  VekClock::SetFixed("2024-03-25 09:00:00");
+  ASSERT_TRUE(DeleteVipOpt("D2"));
+  EXPECT_EQ("1|2024-04-24", state()) << "the 30 days D1 kept, not the 20 of D2";
+  ASSERT_TRUE(DeleteVipOpt("E1"));
+  EXPECT_EQ("4|2024-04-24", state());
+  VekClock::SetFixed("2024-03-26 09:00:00");
+  ASSERT_TRUE(DeleteVipOpt("D1"));
+  EXPECT_EQ("1|2024-04-25", state());
 }
 
 TEST_F(Ledger, PeriodCardRenewalAndDeletionFallBackToTheLatestEndDate) {
@@ -431,6 +585,13 @@ TEST_F(Ledger, FailureAtAnyStatementLeavesTheDatabaseUnchanged) {
   FailEveryStatement([&] { return DeleteVipOpt("R1"); });
   ClearChangeFiles();
   FailEveryStatement([&] { return DeleteVipOpt("I-V1"); });
+  ClearChangeFiles();
+  const std::string ret =
+      Str("select OptID from T_VipCardOptList where CardID=? And OptType=? And IsDelete=0",
+          {count, kVipOptReturn});
+  ASSERT_FALSE(ret.empty());
+  FailEveryStatement([&] { return DeleteVipOpt(ret); });
+  EXPECT_EQ("K1|1", Row("select CardNo,Status from T_VipCard where CardID=?", {count}));
 }
 
 TEST_F(Ledger, CardPasswordNeverReachesTheLog) {

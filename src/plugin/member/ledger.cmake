@@ -2,12 +2,14 @@
 # points.
 list(APPEND VEK_PLUGIN_SOURCES
   member/card_ledger.cpp
+  member/card_moves.cpp
   member/member_points.cpp
 )
 
 list(APPEND VEK_PLUGIN_TESTS member_ledger_test)
 set(member_ledger_test_SOURCES
   member/card_ledger_test.cpp
+  member/card_ledger_walk_test.cpp
   member/member_points_test.cpp
 )
 

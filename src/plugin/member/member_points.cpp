@@ -10,6 +10,7 @@
 
 #include "data/db_read.h"
 #include "data/settings.h"
+#include "data/vocabulary.h"
 #include "sync/change_files.h"
 #include "sync/mob_files.h"
 #include "vekcommon/http_helper.h"
@@ -88,8 +89,8 @@ std::string Text(const Json::Value& obj, const char* key) {
 
 bool HoldsCardNamed(const std::string& custCode, const std::string& cardName) {
   CDbQuery q =
-      Db().ExecQuery("select count(1) from T_VipCard where CustCode=? And CardName=? And Status=1",
-                     {custCode, cardName});
+      Db().ExecQuery("select count(1) from T_VipCard where CustCode=? And CardName=? And Status=?",
+                     {custCode, cardName, kCardNormal});
   return !q.eof() && q.getIntField(0) > 0;
 }
 
@@ -321,23 +322,25 @@ bool RefreshAllScore(std::string& msg) {
                {kScoreSale, kScoreReceipt});
     const double rate = AmountPerPoint();
     const std::string now = CUtil::GetCurDateTimeString(1);
+    // Receipt headers of sale bills carry the sale payment's type.
     struct Source {
       int type;
+      int receiptType;
       const char* sql;
     } sources[] = {
-        {kScoreSale,
+        {kScoreSale, kRecLineSalePay,
          "select R.BillCode,C.CustCode,C.CustName,sum(R.RecAmount) from T_ReceiptsMain R inner "
          "join T_Customer C on C.CustCode=R.CompanyCode And C.CustType=1 And C.CustName<>? "
-         "where R.BillType=1 And R.BillCode<>'' group by R.BillCode,C.CustCode order by "
+         "where R.BillType=? And R.BillCode<>'' group by R.BillCode,C.CustCode order by "
          "min(R.ID)"},
-        {kScoreReceipt,
+        {kScoreReceipt, kRecMainBills,
          "select R.RecCode,C.CustCode,C.CustName,sum(R.RecAmount) from T_ReceiptsMain R inner "
          "join T_Customer C on C.CustCode=R.CompanyCode And C.CustType=1 And C.CustName<>? "
-         "where R.BillType=3 And R.RecCode<>'' group by R.RecCode,C.CustCode order by "
+         "where R.BillType=? And R.RecCode<>'' group by R.RecCode,C.CustCode order by "
          "min(R.ID)"},
     };
     for (const Source& s : sources) {
-      CDbQuery q = db.ExecQuery(s.sql, {kWalkIn});
+      CDbQuery q = db.ExecQuery(s.sql, {kWalkIn, s.receiptType});
       for (; !q.eof(); q.nextRow()) {
         const std::string code = q.getStringField(0);
         const double amount = q.getFloatField(3);
@@ -443,81 +446,101 @@ bool CheckVipUpgrade(const std::string& custCode, const std::string& billCode, d
   }
 }
 
+namespace {
+
+// A customer of a referral chain.
+struct Referrer {
+  std::string code, name, category, parent;  // parent: the referrer's own referrer
+};
+
+// The member (CustType 1) code names, if any.
+bool ReadReferrer(const std::string& code, Referrer& r) {
+  CDbQuery q = Db().ExecQuery(
+      "select ParentCode,CustCode,CustName,VipTypeName from T_Customer where CustCode=? "
+      "And CustType=1",
+      {code});
+  if (q.eof()) return false;
+  r = {code, q.getStringField(2), q.getStringField(3), CUtil::Trim(q.getStringField(0))};
+  return true;
+}
+
+// The first rebate item of the level that covers the referrer (nullptr: none); listed
+// tells whether any item names the level.
+const Json::Value* RebateItem(const Json::Value& items, int level, const Referrer& r,
+                              bool& listed) {
+  listed = false;
+  for (const Json::Value& it : items) {
+    if (!it.isObject()) continue;
+    const std::string jibie = Text(it, "jibie");
+    if ((jibie.empty() ? 1 : CUtil::ToInt(jibie)) != level) continue;
+    listed = true;
+    const std::string wantType = Text(it, "customerType");
+    const std::string wantCard = Text(it, "vipcardName");
+    if ((wantType.empty() || wantType == r.category) &&
+        (wantCard.empty() || HoldsCardNamed(r.code, wantCard)))
+      return &it;
+  }
+  return nullptr;
+}
+
+// Books the referrer's rebate of the bill (a type-6 row and its total) and texts them after
+// the commit. Nothing for a rebate below half a point.
+void BookRebate(const Referrer& r, const std::string& buyer, const std::string& billCode,
+                double money, double percent, bool cardConsumption) {
+  const double points = RoundMoney(money * percent / 100.0);
+  if (IsZeroMoney(points)) return;
+  ScoreRow row;
+  row.vipCardNo = r.code;
+  row.companyCode = r.code;
+  row.companyName = r.name;
+  row.scoreBillCode = billCode;
+  row.scoreType = kScoreRebate;
+  row.amount = money;
+  row.score = points;
+  row.remark = buyer + (cardConsumption ? "充值卡消费" : "消费") + Fmt("%.02lf", money) +
+               "元，返利系数[" + Fmt("%.0lf", percent) + "%],积分返利" + Fmt("%.02lf", points) +
+               "！";
+  const std::string key = InsertScoreRow(row);
+  if (key.empty()) throw std::runtime_error("rebate row not inserted");
+  Db().ExecDML("Update T_Customer set CurScore=CurScore+? where CustCode=? And CustType=1;",
+               {Money(points), r.code});
+  QueueScoreFiles(key);
+  QueueSms(MobileOf(r.code), "亲爱的【" + r.name + "】你有新返利【" + Fmt("%.0lf", points) +
+                                 "】【" + Signature() + "】");
+}
+
+}  // namespace
+
 bool AddReferralRebate(const std::string& custCode, const std::string& billCode, double money,
                        const std::string& cardNo, bool cardConsumption) {
   (void)cardNo;
   try {
-    CDBAdapter& db = Db();
     const Json::Value set = Setting("fanliInfo", false);
     const Json::Value& items = set.isObject() ? set["items"] : set;
     if (!items.isArray() || items.empty()) return true;
-    std::string buyer;
-    std::string referrer;
+    std::string buyer, next;
     {
-      CDbQuery q = db.ExecQuery(
+      CDbQuery q = Db().ExecQuery(
           "select ParentCode,CustCode,CustName,VipTypeName from T_Customer where CustCode=?",
           {custCode});
       if (q.eof()) return true;
-      referrer = CUtil::Trim(q.getStringField(0));
+      next = CUtil::Trim(q.getStringField(0));
       buyer = q.getStringField(2);
     }
-    for (int level = 1; level <= 2 && !referrer.empty() && referrer != custCode; ++level) {
-      std::string parentOfReferrer, refName, refType;
-      {
-        CDbQuery q = db.ExecQuery(
-            "select ParentCode,CustCode,CustName,VipTypeName from T_Customer where CustCode=? "
-            "And CustType=1",
-            {referrer});
-        if (q.eof()) break;
-        parentOfReferrer = CUtil::Trim(q.getStringField(0));
-        refName = q.getStringField(2);
-        refType = q.getStringField(3);
-      }
-      const Json::Value* item = nullptr;
-      bool levelListed = false;
-      for (const Json::Value& it : items) {
-        if (!it.isObject()) continue;
-        const std::string jibie = Text(it, "jibie");
-        if ((jibie.empty() ? 1 : CUtil::ToInt(jibie)) != level) continue;
-        levelListed = true;
-        const std::string wantType = Text(it, "customerType");
-        const std::string wantCard = Text(it, "vipcardName");
-        if ((wantType.empty() || wantType == refType) &&
-            (wantCard.empty() || HoldsCardNamed(referrer, wantCard))) {
-          item = &it;
-          break;
-        }
-      }
-      if (item) {
+    for (int level = 1; level <= 2 && !next.empty() && next != custCode; ++level) {
+      Referrer r;
+      if (!ReadReferrer(next, r)) break;
+      bool listed = false;
+      if (const Json::Value* item = RebateItem(items, level, r, listed)) {
         const double percent =
             CUtil::ToDouble(Text(*item, cardConsumption ? "chongzhifl" : "fanli"));
-        const double points = CUtil::RoundAs(money * percent / 100.0, 2);
-        if (std::fabs(points) >= 0.005) {
-          ScoreRow row;
-          row.vipCardNo = referrer;
-          row.companyCode = referrer;
-          row.companyName = refName;
-          row.scoreBillCode = billCode;
-          row.scoreType = kScoreRebate;
-          row.amount = money;
-          row.score = points;
-          row.remark = buyer + (cardConsumption ? "充值卡消费" : "消费") + Fmt("%.02lf", money) +
-                       "元，返利系数[" + Fmt("%.0lf", percent) + "%],积分返利" +
-                       Fmt("%.02lf", points) + "！";
-          const std::string key = InsertScoreRow(row);
-          if (key.empty()) throw std::runtime_error("rebate row not inserted");
-          db.ExecDML("Update T_Customer set CurScore=CurScore+? where CustCode=? And CustType=1;",
-                     {Money(points), referrer});
-          QueueScoreFiles(key);
-          QueueSms(MobileOf(referrer), "亲爱的【" + refName + "】你有新返利【" +
-                                           Fmt("%.0lf", points) + "】【" + Signature() + "】");
-        }
-      } else if (levelListed || level == 1) {
-        CVekDataCommon::AddLog(db, "会员返利", "AddReferralRebate", "会员返利",
-                               "【" + billCode + "】客户【" + refName + "】不满足条件，不能返利!",
+        BookRebate(r, buyer, billCode, money, percent, cardConsumption);
+      } else if (listed || level == 1) {
+        CVekDataCommon::AddLog(Db(), "会员返利", "AddReferralRebate", "会员返利",
+                               "【" + billCode + "】客户【" + r.name + "】不满足条件，不能返利!",
                                "", 0);
       }
-      referrer = parentOfReferrer;
+      next = r.parent;
     }
     return true;
   } catch (const std::exception& e) {

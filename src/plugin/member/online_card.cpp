@@ -26,16 +26,6 @@ namespace CVekDataCommon {
 
 namespace {
 
-// Card kinds: VipCardKind of vip_card_issue.h.
-constexpr int kMoneyKinds = kStoredValueCard | kPackageCard | kFinanceCard;
-constexpr int kAllKinds = kCountCard | kPeriodCard | kMoneyKinds;
-
-constexpr int kOptIssue = 0;
-constexpr int kOptConsume = 1;
-constexpr int kOptRecharge = 2;
-constexpr int kOptReturn = 3;
-constexpr int kOptDeposit = 8;
-
 // No card figure of a shop comes near this; anything beyond is a broken or hostile reply.
 constexpr double kMaxAmount = 1e10;
 // Texts of a reply longer than this are not card data.
@@ -305,7 +295,8 @@ bool ReadFigures(const std::string& reply, bool withStatus, Figures& f, std::str
   f.balance = rd.Number("balance");
   f.startDate = rd.Date("startDate");
   f.endDate = rd.Date("endDate");
-  if (withStatus && rd.Has("cardStatus")) f.status = rd.Int("cardStatus", 1, 0, 5);
+  if (withStatus && rd.Has("cardStatus"))
+    f.status = rd.Int("cardStatus", kCardNormal, kCardExpired, kCardInactive);
   if (!rd.ok()) {
     why = rd.why();
     return false;
@@ -344,7 +335,7 @@ bool ParseOpt(const Json::Value& v, OptForm form, DlOpt& o, std::string& why) {
   const bool q = form == OptForm::kQuery;
   o.optID = r.Text(q ? "dataKey" : "optID");
   if (!r.Has("optType")) r.Fail("optType is missing");
-  o.optType = r.Int("optType", 0, 0, 8);
+  o.optType = r.Int("optType", kVipOptIssue, kVipOptIssue, kVipOptDeposit);
   o.add = r.Number(q ? "money" : "addAmount");
   o.free = r.Number(q ? "gift" : "freeAmount");
   o.isTongji = r.Int("isTongji", 1, 0, 1);
@@ -405,9 +396,9 @@ bool ParseCard(const Json::Value& v, DlCard& c, std::string& why) {
   c.discountRate = r.Number("discountRate", 1);
   if (!r.Has("cardType")) r.Fail("cardType is missing");
   c.cardType = r.Int("cardType", 0, 1, 0xFFFFF);
-  c.status = r.Int("cardStatus", 1, 0, 5);
+  c.status = r.Int("cardStatus", kCardNormal, kCardExpired, kCardInactive);
   if (r.ok() && c.cardNo.empty()) r.Fail("cardNo is missing");
-  if (r.ok() && (c.cardType & kAllKinds) == 0) r.Fail("cardType has no card kind");
+  if (r.ok() && (c.cardType & kAllCardKinds) == 0) r.Fail("cardType has no card kind");
   if (r.ok() && (c.discountRate < 0 || c.discountRate > 10)) r.Fail("discountRate is out of range");
   if (!r.ok()) {
     why = r.why();
@@ -435,10 +426,10 @@ Totals SumOpts(const std::vector<DlOpt>& opts, bool period) {
   Totals t;
   for (const DlOpt& o : opts) {
     if (o.isDelete || !o.isTongji) continue;
-    if (o.optType == kOptIssue || o.optType == kOptRecharge || o.optType == kOptDeposit)
+    if (o.optType == kVipOptIssue || o.optType == kVipOptRecharge || o.optType == kVipOptDeposit)
       t.add += o.add;
-    if (o.optType == kOptIssue || o.optType == kOptRecharge) t.free += o.free;
-    if (o.optType == kOptConsume) t.used += period ? o.add : o.add + o.free;
+    if (o.optType == kVipOptIssue || o.optType == kVipOptRecharge) t.free += o.free;
+    if (o.optType == kVipOptConsume) t.used += period ? o.add : o.add + o.free;
   }
   return t;
 }
@@ -492,7 +483,7 @@ void WriteCard(const DlCard& c) {
   if (ReadInt("select count(1) from T_VipCard where CardNo=? And CardID<>?", {c.cardNo, c.cardID}))
     throw Refusal("卡号[" + c.cardNo + "]已被其他会员卡使用！");
   const std::string now = Now();
-  const Totals t = SumOpts(c.opts, (c.cardType & kPeriodCard) && !(c.cardType & kMoneyKinds));
+  const Totals t = SumOpts(c.opts, (c.cardType & kPeriodCard) && !(c.cardType & kMoneyCardKinds));
   const std::string cardNameID =
       ReadText("SELECT ProdID FROM V_PRODLISTEX where ProdName=? limit 1", {c.cardName});
   db.ExecDML("delete from T_VipCard where CardID=?", {c.cardID});
@@ -747,7 +738,7 @@ bool LoadOnlineCardOpt(const std::string& optID, OnlineCardOpt& opt) {
     opt.cardType = q.getIntField("CardType");
     opt.optType = q.getIntField("OptType");
     opt.isTongji = q.getIntField("IsTongji", 1);
-    opt.cardStatus = q.getIntField("Status", 1);
+    opt.cardStatus = q.getIntField("Status", kCardNormal);
     opt.mobNumb = q.getStringField("Email");
     return true;
   } catch (const std::exception& e) {
@@ -815,103 +806,131 @@ bool SendVipCardOptOnline(const OnlineCardOpt& opt, std::string& msg) {
 
 // ---- Balance reconciliation ----
 
+namespace {
+
+// The service's totals of one operation type (cardOptTypeList).
+struct TypeSum {
+  int optType = 0;
+  double add = 0, free = 0;
+  std::string startDate, endDate;
+};
+
+// Reads the operations (every one of this card) and the totals per type of the card data.
+// False with why for an invalid document.
+bool ParseCardInfo(const Json::Value& contents, const std::string& cardID, std::vector<DlOpt>& opts,
+                   std::vector<TypeSum>& sums, std::string& why) {
+  if (!contents.isObject() || !contents["cardOptList"].isArray() ||
+      !contents["cardOptTypeList"].isArray()) {
+    why = "contents lack cardOptList or cardOptTypeList";
+    return false;
+  }
+  if (!ParseOpts(contents["cardOptList"], OptForm::kCardInfo, opts, why)) return false;
+  for (const DlOpt& o : opts) {
+    if (!o.cardID.empty() && o.cardID != cardID) {
+      why = "an operation names another card";
+      return false;
+    }
+  }
+  for (const Json::Value& v : contents["cardOptTypeList"]) {
+    Reader r(v, "operation type");
+    if (!r.Has("optType")) r.Fail("optType is missing");
+    TypeSum sum{r.Int("optType", kVipOptIssue, kVipOptIssue, kVipOptDeposit), r.Number("addAmount"),
+                r.Number("freeAmount"), r.Date("startDate"), r.Date("endDate")};
+    if (!r.ok()) {
+      why = r.why();
+      return false;
+    }
+    sums.push_back(sum);
+  }
+  return true;
+}
+
+// What the card's figures become: the totals as the ledger sums them, the earliest start
+// and latest end of the issues, recharges and deposits ("" keeps the card's), and whether
+// the card has been returned.
+struct CardFigures {
+  Totals totals;
+  std::string start, end;
+  bool returned = false;
+};
+
+CardFigures SumTypes(const std::vector<TypeSum>& sums, bool period) {
+  CardFigures f;
+  for (const TypeSum& s : sums) {
+    if (s.optType == kVipOptIssue || s.optType == kVipOptRecharge || s.optType == kVipOptDeposit) {
+      f.totals.add += s.add;
+      if (!s.startDate.empty() && (f.start.empty() || s.startDate < f.start)) f.start = s.startDate;
+      if (s.endDate > f.end) f.end = s.endDate;
+    }
+    if (s.optType == kVipOptIssue || s.optType == kVipOptRecharge) f.totals.free += s.free;
+    if (s.optType == kVipOptConsume) f.totals.used += period ? s.add : s.add + s.free;
+    if (s.optType == kVipOptReturn) f.returned = true;
+  }
+  return f;
+}
+
+// Throws Refusal for an unknown card.
+CardOwner ReadCardOwner(const std::string& cardID) {
+  CDbQuery q = Db().ExecQuery(
+      "select CardNo,CardType,CustCode,CustName from T_VipCard where CardID=?", {cardID});
+  if (q.eof()) throw Refusal("会员卡不存在！");
+  return {cardID, q.getStringField("CardNo"), q.getStringField("CustCode"),
+          q.getStringField("CustName"), q.getIntField("CardType")};
+}
+
+// Count cards in whole uses, period cards only their uses, money cards to two decimals; a
+// returned card ends with a balance of 0 (period cards keep theirs).
+void WriteCardFigures(const CardOwner& card, const std::vector<TypeSum>& sums) {
+  CDBAdapter& db = Db();
+  const bool money = (card.cardType & kMoneyCardKinds) || !(card.cardType & kAllCardKinds);
+  const bool period = !money && !(card.cardType & kCountCard);
+  const CardFigures f = SumTypes(sums, period);
+  const Totals& t = f.totals;
+  const std::string now = Now();
+  const char* sql =
+      "Update T_VipCard set AddAmount=?,FreeAmount=?,UsedAmount=?,LeaveAmount=?,"
+      "StartDate=COALESCE(?,StartDate),EndDate=COALESCE(?,EndDate),UpdateDate=? where CardID=?";
+  if (money) {
+    db.ExecDML(sql, {Money(t.add), Money(t.free), Money(t.used), Money(t.Leave()), OrNull(f.start),
+                     OrNull(f.end), now, card.cardID});
+  } else if (period) {
+    db.ExecDML(
+        "Update T_VipCard set UsedAmount=?,StartDate=COALESCE(?,StartDate),"
+        "EndDate=COALESCE(?,EndDate),UpdateDate=? where CardID=?",
+        {static_cast<long long>(std::llround(t.used)), OrNull(f.start), OrNull(f.end), now,
+         card.cardID});
+  } else {
+    const long long add = std::llround(t.add), free = std::llround(t.free),
+                    used = std::llround(t.used);
+    db.ExecDML(sql, {add, free, used, add + free - used, OrNull(f.start), OrNull(f.end), now,
+                     card.cardID});
+  }
+  if (!f.returned) return;
+  if (period)
+    db.ExecDML("Update T_VipCard set EndDate=?,Status=? where CardID=?",
+               {"1970-01-01", kCardReturned, card.cardID});
+  else
+    db.ExecDML("Update T_VipCard set EndDate=?,LeaveAmount=0,Status=? where CardID=?",
+               {"1970-01-01", kCardReturned, card.cardID});
+}
+
+}  // namespace
+
 bool UpdateVipCardInfo(const std::string& cardID, const Json::Value& contents, std::string& msg) {
   msg.clear();
   const char* kFailed = "校对会员卡余额失败！";
   std::string why;
   std::vector<DlOpt> opts;
-  struct TypeSum {
-    int optType;
-    double add, free;
-    std::string startDate, endDate;
-  };
   std::vector<TypeSum> sums;
-  bool valid = contents.isObject() && contents["cardOptList"].isArray() &&
-               contents["cardOptTypeList"].isArray();
-  if (!valid) why = "contents lack cardOptList or cardOptTypeList";
-  if (valid) valid = ParseOpts(contents["cardOptList"], OptForm::kCardInfo, opts, why);
-  for (const DlOpt& o : opts) {
-    if (valid && !o.cardID.empty() && o.cardID != cardID) {
-      why = "an operation names another card";
-      valid = false;
-    }
-  }
-  if (valid) {
-    for (const Json::Value& v : contents["cardOptTypeList"]) {
-      Reader r(v, "operation type");
-      if (!r.Has("optType")) r.Fail("optType is missing");
-      TypeSum s{r.Int("optType", 0, 0, 8), r.Number("addAmount"), r.Number("freeAmount"),
-                r.Date("startDate"), r.Date("endDate")};
-      if (!r.ok()) {
-        why = r.why();
-        valid = false;
-        break;
-      }
-      sums.push_back(s);
-    }
-  }
-  if (!valid) {
+  if (!ParseCardInfo(contents, cardID, opts, sums, why)) {
     LogError("UpdateVipCardInfo", why);
     msg = kFailed;
     return false;
   }
-
   return Guarded("UpdateVipCardInfo", msg, kFailed, [&] {
-    CDBAdapter& db = Db();
-    CardOwner card;
-    {
-      CDbQuery q = db.ExecQuery(
-          "select CardNo,CardType,CustCode,CustName from T_VipCard where CardID=?", {cardID});
-      if (q.eof()) throw Refusal("会员卡不存在！");
-      card = {cardID, q.getStringField("CardNo"), q.getStringField("CustCode"),
-              q.getStringField("CustName"), q.getIntField("CardType")};
-    }
-    const bool money = (card.cardType & kMoneyKinds) || !(card.cardType & kAllKinds);
-    const bool period = !money && !(card.cardType & kCountCard);
-    Totals t;
-    std::string start, end;
-    bool returned = false;
-    for (const TypeSum& s : sums) {
-      if (s.optType == kOptIssue || s.optType == kOptRecharge || s.optType == kOptDeposit) {
-        t.add += s.add;
-        if (!s.startDate.empty() && (start.empty() || s.startDate < start)) start = s.startDate;
-        if (s.endDate > end) end = s.endDate;
-      }
-      if (s.optType == kOptIssue || s.optType == kOptRecharge) t.free += s.free;
-      if (s.optType == kOptConsume) t.used += period ? s.add : s.add + s.free;
-      if (s.optType == kOptReturn) returned = true;
-    }
-    const std::string now = Now();
-    if (money) {
-      db.ExecDML(
-          "Update T_VipCard set AddAmount=?,FreeAmount=?,UsedAmount=?,LeaveAmount=?,"
-          "StartDate=COALESCE(?,StartDate),EndDate=COALESCE(?,EndDate),UpdateDate=? "
-          "where CardID=?",
-          {Money(t.add), Money(t.free), Money(t.used), Money(t.Leave()), OrNull(start), OrNull(end),
-           now, cardID});
-    } else if (period) {
-      db.ExecDML(
-          "Update T_VipCard set UsedAmount=?,StartDate=COALESCE(?,StartDate),"
-          "EndDate=COALESCE(?,EndDate),UpdateDate=? where CardID=?",
-          {static_cast<long long>(std::llround(t.used)), OrNull(start), OrNull(end), now, cardID});
-    } else {
-      const long long add = std::llround(t.add), free = std::llround(t.free),
-                      used = std::llround(t.used);
-      db.ExecDML(
-          "Update T_VipCard set AddAmount=?,FreeAmount=?,UsedAmount=?,LeaveAmount=?,"
-          "StartDate=COALESCE(?,StartDate),EndDate=COALESCE(?,EndDate),UpdateDate=? "
-          "where CardID=?",
-          {add, free, used, add + free - used, OrNull(start), OrNull(end), now, cardID});
-    }
-    if (returned) {
-      if (period)
-        db.ExecDML("Update T_VipCard set EndDate=?,Status=2 where CardID=?",
-                   {"1970-01-01", cardID});
-      else
-        db.ExecDML("Update T_VipCard set EndDate=?,LeaveAmount=0,Status=2 where CardID=?",
-                   {"1970-01-01", cardID});
-    }
-    db.ExecDML("delete from T_VipCardOptList where CardID=?", {cardID});
+    const CardOwner card = ReadCardOwner(cardID);
+    WriteCardFigures(card, sums);
+    Db().ExecDML("delete from T_VipCardOptList where CardID=?", {cardID});
     WriteOpts(opts, card, false);
   });
 }
@@ -926,7 +945,7 @@ bool ReconcileOnlineCard(const std::string& cardID, std::string& msg) {
   bool issued = false;
   if (!Guarded("ReconcileOnlineCard", msg, "校对会员卡余额失败！", [&] {
         CDbQuery q = Db().ExecQuery("select Status from T_VipCard where CardID=?", {cardID});
-        issued = !q.eof() && q.getIntField(0) != 0;
+        issued = !q.eof() && q.getIntField(0) != kCardExpired;
         q.finalize();
         pending = ReadInt(
             "select count(1) from T_VipCardOptList where (IFNULL(UpdateDate,'')='' OR "

@@ -9,6 +9,7 @@
 
 #include "data/suite_secret.h"
 #include "suite-server/suite_server.h"
+#include "testing/fault_sweep.h"
 #include "testing/test_home.h"
 #include "vekcommon/encode.h"
 #include "vekcommon/http_helper.h"
@@ -166,7 +167,7 @@ TEST_F(OnlineCardTest, QueryDownloadsTheCardItsOperationsAndTheMember) {
 
 TEST_F(OnlineCardTest, DownloadingAKnownCardReplacesItsRowAndEveryOperation) {
   AddCustomer("S-V1", "张三", "");
-  AddLocalCard("CID1", "V1", 1024, 999, "S-V1");
+  AddLocalCard("CID1", "V1", vek::kStoredValueCard, 999, "S-V1");
   Exec("insert into T_VipCardOptList(OptID,CardID,CardNo,OptType,AddAmount) "
        "values('LOCAL-ONLY','CID1','V1',2,999)");
   Exec("insert into T_VipCardOptList(OptID,CardID,CardNo,OptType,AddAmount) "
@@ -255,7 +256,7 @@ TEST_F(OnlineCardTest, ServiceRefusalsAndActivationMessages) {
 // Every unusable reply: a clear message and no change to any local row.
 TEST_F(OnlineCardTest, BadQueryRepliesChangeNothing) {
   AddCustomer("S-V1", "张三", "");
-  AddLocalCard("CID1", "V1", 1024, 77, "S-V1");
+  AddLocalCard("CID1", "V1", vek::kStoredValueCard, 77, "S-V1");
   server_.PutCard(ServiceCard("V1", "CID1"));
   const std::string good = "{\"cardID\":\"CID1\",\"cardNo\":\"V1\",\"cardType\":1024}";
   struct {
@@ -314,7 +315,7 @@ TEST_F(OnlineCardTest, BadQueryRepliesChangeNothing) {
 }
 
 TEST_F(OnlineCardTest, QueryTimesOutWithoutChange) {
-  AddLocalCard("CID1", "V1", 1024, 77);
+  AddLocalCard("CID1", "V1", vek::kStoredValueCard, 77);
   server_.PutCard(ServiceCard("V1", "CID1"));
   CHttpHelper::SetTimeouts(200, 400);
   server_.SetFault(Fault::kHang);
@@ -327,7 +328,7 @@ TEST_F(OnlineCardTest, QueryTimesOutWithoutChange) {
 }
 
 TEST_F(OnlineCardTest, CardNumberHeldByAnotherLocalCardIsRefused) {
-  AddLocalCard("LOCAL", "V1", 1024, 77);
+  AddLocalCard("LOCAL", "V1", vek::kStoredValueCard, 77);
   server_.PutCard(ServiceCard("V1", "CID1"));
   const std::string before = Snapshot();
   std::string msg;
@@ -338,7 +339,7 @@ TEST_F(OnlineCardTest, CardNumberHeldByAnotherLocalCardIsRefused) {
 
 TEST_F(OnlineCardTest, QueryFailingAtAnyStatementLeavesTheDatabaseAsItWas) {
   AddCustomer("S-V1", "张三", "");
-  AddLocalCard("CID1", "V1", 1024, 77, "S-V1");
+  AddLocalCard("CID1", "V1", vek::kStoredValueCard, 77, "S-V1");
   Exec("insert into T_VipCardOptList(OptID,CardID,CardNo,OptType) values('OLD','CID1','V1',0)");
   vek::SuiteServer::Card second = ServiceCard("V2", "CID2");
   vek::SuiteServer::Card first = ServiceCard("V1", "CID1");
@@ -357,24 +358,22 @@ TEST_F(OnlineCardTest, QueryFailingAtAnyStatementLeavesTheDatabaseAsItWas) {
   a["dataList"].append(b["dataList"][0]);
   const std::string reply = CJsonHelper::JsonValue2CString(a);
 
-  const std::string before = Snapshot();
-  bool done = false;
-  for (int n = 1; n < 200 && !done; ++n) {
-    server_.SetNextReply(reply, true);
-    db_->FailStatementAfter(n);
-    std::string msg;
-    const OnlineCardResult r = CVekDataCommon::QueryOnlineCard("V1", msg);
-    db_->FailStatementAfter(0);
-    if (r == OnlineCardResult::kOk) {
-      done = true;
-      EXPECT_EQ("2", Row("select count(1) from T_VipCard where CardID in('CID1','CID2')"));
-    } else {
-      EXPECT_EQ(OnlineCardResult::kLocalError, r) << n;
-      EXPECT_EQ("保存会员卡信息失败！", msg) << n;
-      EXPECT_EQ(before, Snapshot()) << "fault at statement " << n;
-    }
-  }
-  EXPECT_TRUE(done);
+  // Every statement position fails in turn: the query reports a local failure and the
+  // database stays as it was.
+  const int positions = SweepFaults(
+      *db_, {.action =
+                 [&] {
+                   std::string msg;
+                   const OnlineCardResult r = CVekDataCommon::QueryOnlineCard("V1", msg);
+                   if (r != OnlineCardResult::kOk) {
+                     EXPECT_EQ(OnlineCardResult::kLocalError, r);
+                     EXPECT_EQ("保存会员卡信息失败！", msg);
+                   }
+                   return r == OnlineCardResult::kOk;
+                 },
+             .reset = [&] { server_.SetNextReply(reply, true); }});
+  EXPECT_GT(positions, 5);
+  EXPECT_EQ("2", Row("select count(1) from T_VipCard where CardID in('CID1','CID2')"));
 }
 
 // ---- Balance ----
@@ -389,7 +388,7 @@ TEST_F(OnlineCardTest, BalanceSetsFiguresAndSendsOnlyAnElevenDigitMobile) {
     Exec("delete from T_Customer where CustCode='C1'");
     Exec("delete from T_VipCard");
     AddCustomer("C1", "甲", c.email);
-    AddLocalCard("CID1", "V1", 1024, 5, "C1", 3);
+    AddLocalCard("CID1", "V1", vek::kStoredValueCard, 5, "C1", 3);
     std::string msg;
     ASSERT_TRUE(CVekDataCommon::GetOnlineCardBalance("V1", msg)) << msg;
     EXPECT_EQ(std::string("/zadezOri/intf_onlineBalance userName=shop|cardNo=V1|shopName=总店|"
@@ -428,8 +427,8 @@ TEST_F(OnlineCardTest, BadBalanceRepliesLeaveTheBalanceClearedAndNothingElse) {
   };
   for (auto& c : cases) {
     Exec("delete from T_VipCard");
-    AddLocalCard("CID1", "V1", 1024, 55, "C1", 3);
-    AddLocalCard("CID2", "V2", 1024, 66, "C1", 1);
+    AddLocalCard("CID1", "V1", vek::kStoredValueCard, 55, "C1", 3);
+    AddLocalCard("CID2", "V2", vek::kStoredValueCard, 66, "C1", 1);
     if (c.fault != Fault::kNone)
       server_.SetFault(c.fault);
     else
@@ -450,7 +449,7 @@ TEST_F(OnlineCardTest, BadBalanceRepliesLeaveTheBalanceClearedAndNothingElse) {
 }
 
 TEST_F(OnlineCardTest, BalanceTimesOutAtZero) {
-  AddLocalCard("CID1", "V1", 1024, 55);
+  AddLocalCard("CID1", "V1", vek::kStoredValueCard, 55);
   CHttpHelper::SetTimeouts(200, 400);
   server_.SetFault(Fault::kHang);
   std::string msg;
@@ -466,7 +465,7 @@ class OnlineOptTest : public OnlineCardTest {
   void SetUp() override {
     OnlineCardTest::SetUp();
     AddCustomer("C1", "甲", "13900000000");
-    AddLocalCard("CID1", "V1", 1024, 0);
+    AddLocalCard("CID1", "V1", vek::kStoredValueCard, 0);
     server_.PutCard(ServiceCard("V1", "CID1"));  // balance 90 on the service
   }
   CVekDataCommon::OnlineCardOpt Recharge(const std::string& key, double money, double gift) {
@@ -606,7 +605,7 @@ class ReconcileTest : public OnlineCardTest {
 };
 
 TEST_F(ReconcileTest, RefusesBeforeAsking) {
-  AddLocalCard("BLANK", "V0", 1024, 0, "C1", 0);
+  AddLocalCard("BLANK", "V0", vek::kStoredValueCard, 0, "C1", 0);
   std::string msg;
   struct {
     const char* cardID;
@@ -616,7 +615,7 @@ TEST_F(ReconcileTest, RefusesBeforeAsking) {
     EXPECT_FALSE(CVekDataCommon::ReconcileOnlineCard(c.cardID, msg));
     EXPECT_EQ(c.msg, msg);
   }
-  AddLocalCard("CID1", "V1", 1024, 0);
+  AddLocalCard("CID1", "V1", vek::kStoredValueCard, 0);
   Exec("insert into T_VipCardOptList(OptID,CardID,CardNo,CustCode,UpdateDate) "
        "values('P1','CID1','V1','C1','')");
   EXPECT_FALSE(CVekDataCommon::ReconcileOnlineCard("CID1", msg));
@@ -625,7 +624,7 @@ TEST_F(ReconcileTest, RefusesBeforeAsking) {
 }
 
 TEST_F(ReconcileTest, ReplacesTotalsAndOperations) {
-  AddLocalCard("CID1", "V1", 1024, 999);
+  AddLocalCard("CID1", "V1", vek::kStoredValueCard, 999);
   Exec("insert into T_VipCardOptList(OptID,CardID,CardNo,CustCode,UpdateDate) "
        "values('STALE','CID1','V1','C1','2024-01-01')");
   vek::SuiteServer::Card c = ServiceCard("V1", "CID1");
@@ -683,7 +682,7 @@ TEST_F(ReconcileTest, CardKindsAndReturns) {
 }
 
 TEST_F(ReconcileTest, FailuresChangeNothing) {
-  AddLocalCard("CID1", "V1", 1024, 77);
+  AddLocalCard("CID1", "V1", vek::kStoredValueCard, 77);
   Exec("insert into T_VipCardOptList(OptID,CardID,CardNo,CustCode,UpdateDate) "
        "values('KEEP','CID1','V1','C1','2024-01-01')");
   server_.PutCard(ServiceCard("V1", "CID1"));
@@ -732,20 +731,12 @@ TEST_F(ReconcileTest, FailuresChangeNothing) {
 }
 
 TEST_F(ReconcileTest, FailingStatementRollsBack) {
-  AddLocalCard("CID1", "V1", 1024, 77);
+  AddLocalCard("CID1", "V1", vek::kStoredValueCard, 77);
   server_.PutCard(ServiceCard("V1", "CID1"));
-  const std::string before = Snapshot();
-  bool done = false;
-  for (int n = 1; n < 100 && !done; ++n) {
-    db_->FailStatementAfter(n);
-    std::string msg;
-    done = CVekDataCommon::ReconcileOnlineCard("CID1", msg);
-    db_->FailStatementAfter(0);
-    if (!done) {
-      EXPECT_EQ(before, Snapshot()) << "fault at statement " << n;
-    }
-  }
-  EXPECT_TRUE(done);
+  SweepFaults(*db_, {.action = [] {
+                       std::string msg;
+                       return CVekDataCommon::ReconcileOnlineCard("CID1", msg);
+                     }});
 }
 
 // ---- Card number import ----

@@ -16,9 +16,7 @@
 
 namespace {
 
-constexpr int kOptIssue = 0;
-constexpr int kOptRecharge = 2;
-constexpr int kOptReturn = 3;
+using namespace vek;
 
 void LogError(const char* op, const std::exception& e) {
   CSuperLog::WriteLog(std::string("CVekDataCommon::") + op + ":Error +" + e.what(), 1, true);
@@ -40,7 +38,7 @@ void DeleteCardReceipts(const std::string& cardNo) {
         "select distinct r.RecCode from T_Receipts r inner join T_VipCardOptList o "
         "on r.SrcBillFileKey=o.OptID where o.CardNo=? And o.OptType in(?,?) "
         "And r.SrcBillFileKey<>''",
-        {cardNo, kOptRecharge, kOptReturn});
+        {cardNo, kVipOptRecharge, kVipOptReturn});
     for (; !q.eof(); q.nextRow()) recCodes.push_back(q.getStringField(0));
   }
   for (const std::string& recCode : recCodes) {
@@ -49,6 +47,105 @@ void DeleteCardReceipts(const std::string& cardNo) {
     if (lineID != 0 && !CCustomerBLL::DeleteReceipt(lineID))
       throw std::runtime_error("receipt " + recCode + " of the replaced card was not deleted");
   }
+}
+
+// The card row as SaveVipCard inserts it.
+struct CardRow {
+  std::string cardID, cardNo, custCode, custName, cardNameID, cardName, phone, password;
+  int cardType = 0;
+  double rate = 1, add = 0, free = 0, used = 0;
+  std::string shop, startDate, endDate, remark, userID, userName, now;
+  bool serialNumber = false;  // SNOFlag: the number is also a serial number of the card product
+};
+
+// Fills the row from the arguments, the JSON object of optional fields and the look-ups of
+// the customer, the operator and the card product.
+CardRow ReadCardRow(const std::string& cardNo, const std::string& cardID,
+                    const std::string& custCode, const std::string& cardName, int cardType,
+                    const std::string& tel, const std::string& passwordCipher,
+                    const Json::Value& extra, const std::string& operatorName) {
+  CardRow c;
+  c.cardID = cardID;
+  c.cardNo = cardNo;
+  c.custCode = custCode;
+  c.cardType = cardType;
+  c.password = passwordCipher;
+  c.userName = operatorName;
+  c.now = CUtil::GetCurDateTimeString(1);
+  c.cardName = cardName.empty() ? CVekDataCommon::VipCardKindName(cardType) : cardName;
+  c.custName = ReadText("select CustName from T_Customer where CustCode=?;", {custCode});
+  c.phone =
+      tel.empty() ? ReadText("select Tel from T_Customer where CustCode=?;", {custCode}) : tel;
+  c.userID = ReadText("select ID from T_User where UserName=?", {operatorName});
+  if (!c.cardName.empty())
+    c.cardNameID =
+        ReadText("select ProdID from V_PRODLISTEX where ProdName=? limit 1", {c.cardName});
+
+  const std::string today = CUtil::GetCurDateTimeString(0);
+  c.add = Amount(extra, "AddAmount");
+  c.free = Amount(extra, "FreeAmount");
+  c.used = Amount(extra, "UsedAmount");
+  c.remark = Member(extra, "Remark");
+  c.startDate = Member(extra, "StartDate");
+  c.endDate = Member(extra, "EndDate");
+  if (c.startDate.empty()) c.startDate = today;
+  if (c.endDate.empty()) c.endDate = today;
+  const std::string rate = Member(extra, "DiscountRate");
+  c.rate = rate.empty() ? 1.0 : CUtil::ToDouble(rate);
+  c.shop = Member(extra, "ShopName");
+  if (c.shop.empty()) c.shop = CUtil::GetVekClientINIVal("SYSCONFIG", "MOBDATASHOPNAME", "");
+  c.serialNumber = CUtil::ToInt(Member(extra, "SNOFlag")) != 0;
+  return c;
+}
+
+void RegisterSerialNumber(const CardRow& c) {
+  if (!c.serialNumber || ReadInt("select count(1) from T_ProdIMEI where IMEINO=?", {c.cardNo}) > 0)
+    return;
+  Db().ExecDML(
+      "Insert into T_ProdIMEI(FileKey,ProdID,ProdItemID,IMEINO,IMEIPwd,CustID,CreateDate,"
+      "UpdateDate)values(?,?,'',?,?,?,?,'')",
+      {CUtil::GetMiliSecondTime(), c.cardNameID, c.cardNo, c.password, c.custCode, c.now});
+}
+
+// A card of the same number is replaced, with the receipts of its recharges and returns.
+void RemoveCardOfNumber(const std::string& cardNo) {
+  if (ReadInt("select count(1) from T_VipCard where CardNo=?", {cardNo}) == 0) return;
+  CDBAdapter& db = Db();
+  DeleteCardReceipts(cardNo);
+  db.ExecDML("delete from T_VipCard where CardNo=?", {cardNo});
+  db.ExecDML("delete from T_VipCardItem where CardNo=?", {cardNo});
+  db.ExecDML("delete from T_VipCardOptList where CardNo = ?", {cardNo});
+}
+
+void InsertCard(const CardRow& c) {
+  Db().ExecDML(
+      "Insert into T_VipCard(CardID,CustCode,CustName,CardNo,CardNameID,CardName,DiscountRate,"
+      "CardType,ShopName,InitPassWord,PassWord,AddAmount,FreeAmount,UsedAmount,LeaveAmount,"
+      "StartDate,EndDate,Remark,UserID,UserName,Status,CreateDate,UpdateDate)values("
+      "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+      {c.cardID,
+       c.custCode,
+       c.custName,
+       c.cardNo,
+       c.cardNameID,
+       c.cardName,
+       LineNum(c.rate),
+       c.cardType,
+       c.shop,
+       c.phone,
+       c.password,
+       LineNum(c.add),
+       LineNum(c.free),
+       LineNum(c.used),
+       LineNum(c.add + c.free - c.used),
+       c.startDate,
+       c.endDate,
+       c.remark,
+       c.userID,
+       c.userName,
+       kCardNormal,
+       c.now,
+       c.now});
 }
 
 }  // namespace
@@ -69,76 +166,12 @@ bool CVekDataCommon::SaveVipCard(const std::string& cardNo, std::string& cardID,
                                  const std::string& operatorName) {
   try {
     if (cardNo.empty()) throw std::invalid_argument("card number is empty");
-    CDBAdapter& db = Db();
-    const std::string now = CUtil::GetCurDateTimeString(1);
-    const std::string today = CUtil::GetCurDateTimeString(0);
     if (cardID.empty()) cardID = CUtil::GetMiliSecondTime();
-
-    const std::string name = cardName.empty() ? VipCardKindName(cardType) : cardName;
-    const std::string custName =
-        ReadText("select CustName from T_Customer where CustCode=?;", {custCode});
-    std::string phone = tel;
-    if (phone.empty()) phone = ReadText("select Tel from T_Customer where CustCode=?;", {custCode});
-    const std::string userID = ReadText("select ID from T_User where UserName=?", {operatorName});
-    const std::string cardNameID =
-        name.empty() ? std::string()
-                     : ReadText("select ProdID from V_PRODLISTEX where ProdName=? limit 1", {name});
-
-    const double add = Amount(extra, "AddAmount");
-    const double free = Amount(extra, "FreeAmount");
-    const double used = Amount(extra, "UsedAmount");
-    std::string startDate = Member(extra, "StartDate");
-    std::string endDate = Member(extra, "EndDate");
-    std::string rate = Member(extra, "DiscountRate");
-    std::string shop = Member(extra, "ShopName");
-    if (startDate.empty()) startDate = today;
-    if (endDate.empty()) endDate = today;
-    if (rate.empty()) rate = "1.00";
-    if (shop.empty()) shop = CUtil::GetVekClientINIVal("SYSCONFIG", "MOBDATASHOPNAME", "");
-
-    if (CUtil::ToInt(Member(extra, "SNOFlag")) != 0 &&
-        ReadInt("select count(1) from T_ProdIMEI where IMEINO=?", {cardNo}) == 0) {
-      db.ExecDML(
-          "Insert into T_ProdIMEI(FileKey,ProdID,ProdItemID,IMEINO,IMEIPwd,CustID,CreateDate,"
-          "UpdateDate)values(?,?,'',?,?,?,?,'')",
-          {CUtil::GetMiliSecondTime(), cardNameID, cardNo, passwordCipher, custCode, now});
-    }
-
-    if (ReadInt("select count(1) from T_VipCard where CardNo=?", {cardNo}) > 0) {
-      DeleteCardReceipts(cardNo);
-      db.ExecDML("delete from T_VipCard where CardNo=?", {cardNo});
-      db.ExecDML("delete from T_VipCardItem where CardNo=?", {cardNo});
-      db.ExecDML("delete from T_VipCardOptList where CardNo = ?", {cardNo});
-    }
-
-    db.ExecDML(
-        "Insert into T_VipCard(CardID,CustCode,CustName,CardNo,CardNameID,CardName,DiscountRate,"
-        "CardType,ShopName,InitPassWord,PassWord,AddAmount,FreeAmount,UsedAmount,LeaveAmount,"
-        "StartDate,EndDate,Remark,UserID,UserName,Status,CreateDate,UpdateDate)values("
-        "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-        {cardID,
-         custCode,
-         custName,
-         cardNo,
-         cardNameID,
-         name,
-         LineNum(CUtil::ToDouble(rate)),
-         cardType,
-         shop,
-         phone,
-         passwordCipher,
-         LineNum(add),
-         LineNum(free),
-         LineNum(used),
-         LineNum(add + free - used),
-         startDate,
-         endDate,
-         Member(extra, "Remark"),
-         userID,
-         operatorName,
-         1,
-         now,
-         now});
+    const CardRow card = ReadCardRow(cardNo, cardID, custCode, cardName, cardType, tel,
+                                     passwordCipher, extra, operatorName);
+    RegisterSerialNumber(card);
+    RemoveCardOfNumber(cardNo);
+    InsertCard(card);
     return true;
   } catch (const std::exception& e) {
     LogError("SaveVipCard", e);
@@ -168,8 +201,9 @@ bool CVekDataCommon::SaveVipCardWhenSaveCustomer(
       throw std::runtime_error("the default card was not issued");
 
     const std::string scoreDefault = CUtil::GetMemoryValue("_VEKCUSTVER") == "TARNC" ? "1" : "0";
-    const int status =
-        CVekDataCommon::GetSysSetting(db, "VIPCARD_ISSCORECARD", scoreDefault) == "1" ? 1 : 0;
+    const int status = CVekDataCommon::GetSysSetting(db, "VIPCARD_ISSCORECARD", scoreDefault) == "1"
+                           ? kCardNormal
+                           : kCardExpired;
     db.ExecDML("Update T_VipCard set Status=? where CardID=?;", {status, cardID});
 
     // A finance card's opening deposit is an operation of its own, counted at once.
@@ -193,7 +227,7 @@ bool CVekDataCommon::SaveVipCardWhenSaveCustomer(
            cardID,
            cardNo,
            cardType,
-           kOptIssue,
+           kVipOptIssue,
            now,
            card.getStringField("ShopName"),
            LineNum(addAmount),

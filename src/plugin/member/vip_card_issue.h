@@ -11,16 +11,15 @@
 
 #include <string>
 
+#include "data/vocabulary.h"
+
 namespace CVekDataCommon {
 
-// Card kinds (bits of CardType).
-enum VipCardKind {
-  kCountCard = 256,
-  kPeriodCard = 512,
-  kStoredValueCard = 1024,
-  kPackageCard = 8192,
-  kFinanceCard = 16384,
-};
+// Card kinds are the bits of data/vocabulary.h (kCountCard ... kFinanceCard).
+// Kinds whose amounts are money (two decimals): stored-value, package and finance cards.
+inline constexpr int kMoneyCardKinds = kStoredValueCard | kPackageCard | kFinanceCard;
+// Every kind bit: a CardType without any of them is no member card.
+inline constexpr int kAllCardKinds = kCountCard | kPeriodCard | kMoneyCardKinds;
 
 // The name a card of that kind gets when it arrives without one ("充值卡" for a
 // stored-value card...); "" for a type with none of the kind bits.
