@@ -2,7 +2,8 @@
 // saved (cash, owed, paid from the prepaid balance, paid by a member card), re-saved under the
 // same or another customer and deleted, owed bills collected (with balance used), deposits,
 // opening amounts changed, receipts deleted, member cards issued, recharged, consumed, returned
-// and their operations undone — and after every step each figure the shop stores is computed
+// and their operations undone (a returned card refuses all but the undoing of its return, and
+// so do the bills it paid) — and after every step each figure the shop stores is computed
 // again from the rows it sums up and compared: every customer's owed and prepaid amounts, every
 // sale bill's received and owed amounts, every receipt and its draws on deposits, every card's
 // figures, the points, and stock against its ledger.
@@ -18,6 +19,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "data/vocabulary.h"
@@ -55,6 +58,8 @@ struct Reached {
   int refused = 0;            // re-saves refused because a receipt could not follow
   int balanceCollected = 0;   // receipts of owed bills that used the balance
   int cardBills = 0, returns = 0, undone = 0;
+  int returnsUndone = 0;  // a returned card restored
+  int cardRefusals = 0;   // returned cards refusing operations, undos, and their bills' changes
 };
 
 struct LiveCard {
@@ -218,12 +223,20 @@ class LedgerSequenceTest : public SaleBillFixture {
     bills_.push_back(b);
   }
 
-  // A bill paid by a card that has since been returned stays: undoing its card use would
-  // undo an operation of a returned card, which the card ledger does not yet refuse.
-  bool Touchable(const LiveBill& b) {
+  // A bill paid by a card that has since been returned is neither deleted nor re-saved:
+  // that would undo an operation of the returned card.
+  bool PaidByReturnedCard(const LiveBill& b) {
     for (const LiveCard& c : cards_)
-      if (c.id == b.cardId && c.returned) return false;
-    return true;
+      if (c.id == b.cardId && c.returned) return true;
+    return false;
+  }
+
+  // A refusal the step expects leaves everything as it was (the checks after the step see
+  // the rest); counted.
+  void Refused(std::ostream& what, const std::string& msg, const char* expected) {
+    EXPECT_EQ(expected, msg);
+    what << " refused: " << msg;
+    ++reached_.cardRefusals;
   }
 
   // A live bill; half of the time one that receipts of owed bills paid, when there is one.
@@ -241,7 +254,6 @@ class LedgerSequenceTest : public SaleBillFixture {
     const int pick = PickBill();
     if (pick < 0) return;
     LiveBill& b = bills_[pick];
-    if (!Touchable(b)) return;
     const int cust = Chance(40) ? (b.cust + 1 + Pick(kCustomerCount - 1)) % kCustomerCount : b.cust;
     const double oldBal = Num("select BalAmount from T_Sale where SaleID=?", {b.saleId});
     std::string cardId;
@@ -253,8 +265,11 @@ class LedgerSequenceTest : public SaleBillFixture {
     int64_t id = 0;
     std::string code, msg;
     while (!SaveBill(in, id, code, msg)) {
-      // Only a receipt that cannot follow the bill to another customer refuses it; the shop
-      // then deletes that receipt, as the refusal asks, mostly, and saves again.
+      // A receipt that cannot follow the bill to another customer refuses it; the shop then
+      // deletes that receipt, as the refusal asks, mostly, and saves again. A bill paid by a
+      // returned card is refused as it stands.
+      if (msg.rfind("收款单[", 0) != 0 && PaidByReturnedCard(b))
+        return Refused(what, msg, CVekDataCommon::kReturnedCardUndoRefusal);
       ASSERT_NE(cust, b.cust) << msg;
       ASSERT_EQ(0u, msg.rfind("收款单[", 0)) << msg;
       ++reached_.refused;
@@ -279,11 +294,16 @@ class LedgerSequenceTest : public SaleBillFixture {
     const int pick = PickBill();
     if (pick < 0) return;
     const LiveBill b = bills_[pick];
-    if (!Touchable(b)) return;
     what << "delete " << b.code << " of " << kCustomers[b.cust];
-    if (PaidLater(b.code) > 0) ++reached_.deletedPaidLater;
+    const bool paidLater = PaidLater(b.code) > 0;
     std::string msg;
-    ASSERT_TRUE(Run([&](std::string& m) { return DeleteSaleBill(b.saleId, true, m); }, msg)) << msg;
+    const bool ok = Run([&](std::string& m) { return DeleteSaleBill(b.saleId, true, m); }, msg);
+    if (PaidByReturnedCard(b)) {
+      ASSERT_FALSE(ok);
+      return Refused(what, msg, CVekDataCommon::kReturnedCardUndoRefusal);
+    }
+    ASSERT_TRUE(ok) << msg;
+    if (paidLater) ++reached_.deletedPaidLater;
     bills_.erase(bills_.begin() + pick);
     deleted_.push_back(b.code);
   }
@@ -384,13 +404,14 @@ class LedgerSequenceTest : public SaleBillFixture {
 
   // ---- Member cards ----
 
-  bool CardOp(const LiveCard& c, int type, double add, double free, const std::string& optID) {
+  bool CardOp(const LiveCard& c, int type, double add, double free, const std::string& optID,
+              std::string* msg = nullptr) {
     Json::Value extra(Json::objectValue);
     extra["AddAmount"] = MoneyText(add);
     extra["FreeAmount"] = MoneyText(free);
     extra["EndDate"] = "2099-12-31";
     return CVekDataCommon::SaveVipCardOpt(optID, Code(c.cust), c.id, type, "", add, 0, add, 1,
-                                          extra);
+                                          extra, false, false, msg);
   }
 
   void IssueCard(std::ostream& what) {
@@ -414,15 +435,13 @@ class LedgerSequenceTest : public SaleBillFixture {
     cards_.push_back(c);
   }
 
-  LiveCard* NormalCard() {
-    std::vector<LiveCard*> found;
-    for (LiveCard& c : cards_)
-      if (!c.returned) found.push_back(&c);
-    return found.empty() ? nullptr : found[Pick(static_cast<int>(found.size()))];
+  LiveCard* AnyCard() {
+    return cards_.empty() ? nullptr : &cards_[Pick(static_cast<int>(cards_.size()))];
   }
 
+  // A recharge, consumption or return; a returned card takes none.
   void CardStep(std::ostream& what, int type) {
-    LiveCard* c = NormalCard();
+    LiveCard* c = AnyCard();
     if (!c) return;
     double add = 0, free = 0;
     if (type == kVipOptRecharge) {
@@ -434,20 +453,27 @@ class LedgerSequenceTest : public SaleBillFixture {
     }
     what << CVekDataCommon::VipOptName(type) << " card " << c->no << " " << add << "+" << free;
     std::string msg;
-    ASSERT_TRUE(Run(
-        [&](std::string&) { return CardOp(*c, type, add, free, "O" + std::to_string(++optSeq_)); },
-        msg));
+    const bool ok = Run(
+        [&](std::string& m) {
+          return CardOp(*c, type, add, free, "O" + std::to_string(++optSeq_), &m);
+        },
+        msg);
+    if (c->returned) {
+      ASSERT_FALSE(ok);
+      return Refused(what, msg, CVekDataCommon::kReturnedCardRefusal);
+    }
+    ASSERT_TRUE(ok) << msg;
     if (type == kVipOptReturn) {
       c->returned = true;
       ++reached_.returns;
     }
   }
 
-  // Undoes a live operation of a card that is not returned: a recharge, a consumption (of
-  // the card window or a sale's), or the issue, which deletes the card. Operations of
-  // returned cards are left alone until the card ledger refuses to undo them one by one.
+  // Undoes a live operation of a card: a recharge, a consumption (of the card window or a
+  // sale's), the return, or the issue, which deletes the card. Of a returned card only the
+  // return can be undone, which gives the card back its number, status and balance.
   void UndoCardOp(std::ostream& what) {
-    LiveCard* c = NormalCard();
+    LiveCard* c = AnyCard();
     if (!c) return;
     std::vector<std::pair<std::string, int>> opts;
     {
@@ -457,11 +483,25 @@ class LedgerSequenceTest : public SaleBillFixture {
       for (; !q.eof(); q.nextRow()) opts.push_back({q.getStringField(0), q.getIntField(1)});
     }
     if (opts.empty()) return;
-    const auto [optID, type] = opts[Pick(static_cast<int>(opts.size()))];
+    // Of a returned card, mostly the return.
+    auto [optID, type] = opts[Pick(static_cast<int>(opts.size()))];
+    if (c->returned && Chance(60))
+      for (const auto& [id, t] : opts)
+        if (t == kVipOptReturn) std::tie(optID, type) = std::pair(id, t);
     what << "undo " << CVekDataCommon::VipOptName(type) << " " << optID << " of card " << c->no;
     std::string msg;
-    ASSERT_TRUE(Run([&](std::string&) { return CVekDataCommon::DeleteVipOpt(optID); }, msg));
+    const bool ok =
+        Run([&](std::string& m) { return CVekDataCommon::DeleteVipOpt(optID, false, &m); }, msg);
+    if (c->returned && type != kVipOptReturn) {
+      ASSERT_FALSE(ok);
+      return Refused(what, msg, CVekDataCommon::kReturnedCardUndoRefusal);
+    }
+    ASSERT_TRUE(ok) << msg;
     ++reached_.undone;
+    if (type == kVipOptReturn) {
+      c->returned = false;
+      ++reached_.returnsUndone;
+    }
     if (type == kVipOptIssue) cards_.erase(cards_.begin() + (c - cards_.data()));
   }
 
@@ -681,11 +721,14 @@ class LedgerSequenceTest : public SaleBillFixture {
     EXPECT_GT(r.cardBills, 0) << "seed " << seed;
     EXPECT_GT(r.returns, 0) << "seed " << seed;
     EXPECT_GT(r.undone, 0) << "seed " << seed;
+    EXPECT_GT(r.returnsUndone, 0) << "seed " << seed;
+    EXPECT_GT(r.cardRefusals, 0) << "seed " << seed;
     std::cout << "seed " << seed << ": " << r.steps << " steps, " << r.deletedPaidLater
               << " bills deleted after later receipts, " << r.movedWithReceipts
               << " moved with their receipts, " << r.refused << " moves refused, "
               << r.balanceCollected << " collections using the balance, " << r.cardBills
-              << " bills paid by card, " << r.returns << " returns, " << r.undone
+              << " bills paid by card, " << r.returns << " returns, " << r.returnsUndone
+              << " undone, " << r.cardRefusals << " refusals for returned cards, " << r.undone
               << " card operations undone\n";
   }
 
@@ -705,7 +748,7 @@ TEST_F(LedgerSequenceTest, EveryFigureEqualsItsRowsAfterEveryStep) {
     RunSeed(static_cast<unsigned>(std::strtoul(one, nullptr, 10)), count);
     return;
   }
-  RunSeed(20240305, count);
+  RunSeed(1, count);
 }
 
 // Each further seed starts from a fresh shop.

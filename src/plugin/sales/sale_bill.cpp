@@ -37,7 +37,17 @@ namespace {
 struct Fail {
   std::string msg;
   std::string reason;
+  bool refusal = false;  // the card ledger refused: msg is its text, shown as it is
 };
+
+// The card ledger's refusals of a returned card are shown as they are; anything else it
+// reports is a failure of the line.
+Fail CardFail(const std::string& cardMsg, const char* failed, const std::string& reason) {
+  if (cardMsg == CVekDataCommon::kReturnedCardUndoRefusal ||
+      cardMsg == CVekDataCommon::kReturnedCardRefusal)
+    return Fail{cardMsg, reason + ": " + cardMsg, true};
+  return Fail{failed, reason + ": " + cardMsg};
+}
 
 constexpr int kSaleSettlement = 1;  // T_MonthBalance.BillType of sales settlements
 constexpr double kQtyEps = 1e-7;
@@ -401,9 +411,18 @@ BillToDelete ReadBillToDelete(int64_t saleId) {
   return b;
 }
 
-// An audited bill, and a bill within a settled period, stay.
+// An audited bill, a bill within a settled period, and a bill paid by a member card that has
+// since been returned (until the return is undone) stay.
 void CheckDeletable(const BillToDelete& b) {
   if (b.bizStatus == kSaleBizAudited) throw Fail{"已审核的单据不能删除！", "audited " + b.billCode};
+  if (!b.fileKey.empty()) {
+    const std::string prefix = CardOptPrefix(b.fileKey);
+    if (ReadInt("select count(1) from T_VipCardOptList o join T_VipCard c on c.CardID=o.CardID "
+                "where o.OptID>? And o.OptID<? And o.IsDelete=0 And c.Status=?",
+                {prefix, prefix + "\x7f", kCardReturned}) > 0)
+      throw Fail{CVekDataCommon::kReturnedCardUndoRefusal, "returned card paid " + b.billCode,
+                 true};
+  }
   if (CUtil::GetMemoryValue("_CLIENT_UPDATE") == "1") return;
   const std::string balDate =
       ReadText("SELECT BalDate FROM T_MonthBalance WHERE BillType=? order by ID desc  Limit 1; ",
@@ -519,8 +538,11 @@ void UndoCardsAndPoints(const BillToDelete& b) {
           {prefix, prefix + "\x7f"});
       for (; !q.eof(); q.nextRow()) opts.push_back(q.getStringField(0));
     }
-    for (const std::string& opt : opts)
-      if (!CVekDataCommon::DeleteVipOpt(opt)) throw Fail{"", "card operation " + opt};
+    for (const std::string& opt : opts) {
+      std::string cardMsg;
+      if (!CVekDataCommon::DeleteVipOpt(opt, false, &cardMsg))
+        throw CardFail(cardMsg, "", "card operation " + opt);
+    }
   }
   if (!b.billCode.empty() &&
       !DeleteBillScore(b.billCode, b.clientBillCode.empty() ? b.billCode : b.clientBillCode,
@@ -617,6 +639,7 @@ void ReplaceEarlierBill(SaveRun& r) {
   try {
     DeleteSaleBillImpl(r.in.saleId, false, ReceiptsKept::kLaterOnes);
   } catch (const Fail& f) {
+    if (f.refusal) throw;
     throw Fail{"删除原单据失败！",
                "delete of the earlier bill: " + (f.reason.empty() ? f.msg : f.reason)};
   } catch (const std::exception& e) {
@@ -704,7 +727,7 @@ void BookLineCardUse(SaveRun& r, const LineContext& ctx, size_t i, const SaleBil
                                         CUtil::ToDouble(CJsonHelper::AsText(c, "BillAmount")),
                                         CUtil::ToDouble(CJsonHelper::AsText(c, "Discount")), amount,
                                         1, extra, false, false, &cardMsg))
-      throw Fail{kLineFailed, "card use: " + cardMsg};
+      throw CardFail(cardMsg, kLineFailed, "card use");
   }
   for (Json::ArrayIndex k = 0; packs.isArray() && k < packs.size(); ++k) {
     const Json::Value& p = packs[k];
@@ -714,7 +737,7 @@ void BookLineCardUse(SaveRun& r, const LineContext& ctx, size_t i, const SaleBil
                                            CUtil::ToDouble(CJsonHelper::AsText(p, "Count")), 0, 1,
                                            CardOptPrefix(h.fileKey) + std::to_string(++r.optSeq),
                                            &cardMsg))
-      throw Fail{kLineFailed, "package card use: " + cardMsg};
+      throw CardFail(cardMsg, kLineFailed, "package card use");
   }
 }
 

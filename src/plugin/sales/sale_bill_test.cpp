@@ -367,6 +367,40 @@ TEST_F(SaleBillTest, ConsignmentMarksALineOnce) {
                                        {lineId}));
 }
 
+// A bill paid by a card that has since been returned is neither deleted nor re-saved (that
+// would undo the card's consumption one by one) until the return is undone.
+TEST_F(SaleBillTest, BillPaidByAReturnedCardWaitsForTheReturnToBeUndone) {
+  const int64_t id = Save(Input(Bill{{Line("P1", "", 1, 20)}, 1, 20, 0, true}));
+  {
+    DbTransaction tx(*db_);
+    ASSERT_TRUE(CVekDataCommon::SaveVipCardOpt("RETURN1", CustCode(), "CARD1", kVipOptReturn,
+                                               "2024-03-05", 0, 0, 0, 1,
+                                               Json::Value(Json::objectValue)));
+    tx.Commit();
+  }
+  const std::string before = Everything();
+  std::string msg;
+  EXPECT_FALSE(Delete(id, msg));
+  EXPECT_EQ(CVekDataCommon::kReturnedCardUndoRefusal, msg);
+  {
+    int64_t again = 0;
+    std::string code;
+    DbTransaction tx(*db_);
+    EXPECT_FALSE(SaveSaleBill(Input(Bill{{Line("P1", "", 2, 20)}, 1, 40}, id), again, code, msg));
+    EXPECT_EQ(CVekDataCommon::kReturnedCardUndoRefusal, msg);
+  }
+  EXPECT_EQ(before, Everything());
+  {
+    DbTransaction tx(*db_);
+    ASSERT_TRUE(CVekDataCommon::DeleteVipOpt("RETURN1"));
+    tx.Commit();
+  }
+  ASSERT_TRUE(Delete(id, msg)) << msg;
+  EXPECT_EQ("V001|1|500.0",
+            db_->ExecForScalarStr("select CardNo||'|'||Status||'|'||LeaveAmount from T_VipCard "
+                                  "where CardID='CARD1'"));
+}
+
 // Failing each statement in turn: the operation fails with its message and the rollback
 // leaves the database exactly as it was.
 TEST_F(SaleBillTest, EveryFailingStatementLeavesTheDatabaseUnchanged) {
