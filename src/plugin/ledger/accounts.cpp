@@ -115,9 +115,9 @@ bool GetSaleBillAccounts(int64_t saleId, Json::Value& rows) {
   try {
     rows = ReadRows(
         "select a.*,b.RecAmount from T_Account a left join T_Receipts b on "
-        "a.AccName=b.AccountName where  b.BillType=1 And b.BillID=? And b.AmountType=1 order "
+        "a.AccName=b.AccountName where  b.BillType=? And b.BillID=? And b.AmountType=? order "
         "by b.id desc",
-        {saleId});
+        {kRecLineSalePay, saleId, kAmountMoney});
     return true;
   } catch (const std::exception& e) {
     LogOpError("CCustomerBLL::GetSaleBillAccounts", e);

@@ -491,9 +491,9 @@ bool SaveSaleRecBillByAccount(const std::string& billCode) {
       CDbQuery q = Db().ExecQuery(
           "select A.AccountID as AccountID,A.AccountName as AccountName,sum(A.RecAmount) as "
           "RecAmount from T_Receipts A INNER join T_ReceiptsMain B on A.RecCode=B.RecCode "
-          "where B.UserID>0 And A.BillType in(3) And A.BillCode =? group by "
+          "where B.UserID>0 And A.BillType in(?) And A.BillCode =? group by "
           "A.AccountID,A.AccountName order by A.AccountID",
-          {billCode});
+          {kRecLineSaleRec, billCode});
       for (; !q.eof(); q.nextRow())
         text +=
             q.getStringField("AccountName") + ":" + MoneyText(q.getFloatField("RecAmount")) + " ";
