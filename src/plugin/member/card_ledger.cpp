@@ -246,8 +246,9 @@ bool UndoOpt(const std::string& optID, bool sendOnline, std::string* msg) {
     // refusal puts the retired number back.
     const std::string held =
         o.optType == kVipOptReturn ? card_moves::RestoreNumber(o.cardID) : std::string();
+    const bool renumbered = !held.empty() && card_moves::NumberBeforeReturn(held) != held;
     if (!SendDeletionOnline(o, msg)) {
-      if (!held.empty()) card_moves::Renumber(o.cardID, held);
+      if (renumbered) card_moves::Renumber(o.cardID, held);
       return false;
     }
   }

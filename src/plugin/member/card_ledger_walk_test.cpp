@@ -306,7 +306,12 @@ class CardLedgerWalk : public RecordsTest, public ::testing::WithParamInterface<
 
   void Undo() {
     if (live_.empty()) return;
-    const size_t i = static_cast<size_t>(Pick(static_cast<int>(live_.size())));
+    size_t i = static_cast<size_t>(Pick(static_cast<int>(live_.size())));
+    // Returns are undone often enough for returned cards to come back to life.
+    if (Pick(3) == 0) {
+      for (size_t k = 0; k < live_.size(); ++k)
+        if (live_[k].type == kVipOptReturn) i = k;
+    }
     const Live o = live_[i];
     Card& c = *Find(o.cardID);
     if (!c.retired.empty() && o.optID != c.returnOpt) {
@@ -391,7 +396,7 @@ TEST_P(CardLedgerWalk, FiguresStatusesAndDatesFollowTheLiveRows) {
   DbTransaction tx(*db_);
   for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(Issue());
   int undone = 0;
-  for (int step = 0; step < 400; ++step) {
+  for (int step = 0; step < 600; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
     const int what = Pick(16);
     Card* c = cards_.empty() ? nullptr
