@@ -16,8 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "testing/fault_sweep.h"
 #include "testing/test_home.h"
 #include "vekcommon/json_helper.h"
+#include "vekcommon/util.h"
 
 class CustDataTest : public VekTestHome {
  protected:
@@ -97,37 +99,15 @@ class CustDataTest : public VekTestHome {
     return out;
   }
 
-  // Fails each statement position of the action in turn inside a transaction, rolls back
-  // and checks that the database and the change-file folders are as before. Returns how many
-  // positions made the action report failure. The action must leave the database as it found it
-  // when rolled back.
+  // Fails each statement position of the action in turn inside a transaction, and checks
+  // that the database and the change-file folders are as before each time. Returns how many
+  // positions made the action report failure.
   int FailEveryStatement(const std::function<bool()>& action) {
-    const std::string before = Snapshot();
-    const auto changeFiles = Files("CSDataUp");
-    const auto mobFiles = Files("MobData");
-    int64_t positions = 0;
-    {
-      DbTransaction tx(*db_);
-      const int64_t start = db_->StatementCount();
-      EXPECT_TRUE(action());
-      positions = db_->StatementCount() - start;
-    }
-    EXPECT_EQ(before, Snapshot());
-    EXPECT_GT(positions, 0);
     int failures = 0;
-    for (int n = 1; n <= positions; ++n) {
-      {
-        DbTransaction tx(*db_);
-        db_->FailStatementAfter(n);
-        if (!action()) ++failures;
-        db_->FailStatementAfter(0);
-      }
-      EXPECT_FALSE(db_->InTransaction()) << n;
-      EXPECT_EQ(before, Snapshot()) << "statement " << n;
-    }
-    // A rolled-back change is never announced.
-    EXPECT_EQ(changeFiles, Files("CSDataUp"));
-    EXPECT_EQ(mobFiles, Files("MobData"));
+    SweepFaults(*db_, {.action = action,
+                       .ownsTransaction = false,
+                       .reset = [] { VekClock::SetFixed("2024-03-05 10:15:00"); },
+                       .failures = &failures});
     return failures;
   }
 

@@ -13,6 +13,7 @@
 
 #include "data/db_adapter.h"
 #include "data/settings.h"
+#include "testing/fault_sweep.h"
 #include "testing/test_home.h"
 #include "vekcommon/util.h"
 
@@ -744,35 +745,11 @@ TEST_F(StockLedgerTest, FaultAtAnyStatementLeavesTheDatabaseAsItWas) {
                                              .relFileKey = "R1",
                                              .count = -5});
   };
-  const std::string before = DumpDatabase(*db_);
-  std::string clean;
-  int64_t positions = 0;
-  {
-    DbTransaction tx(*db_);
-    const int64_t start = db_->StatementCount();
-    ASSERT_TRUE(issue());
-    positions = db_->StatementCount() - start;
-    clean = DumpDatabase(*db_);
-  }
-  ASSERT_EQ(before, DumpDatabase(*db_));
-  ASSERT_TRUE(Draws("OUT").empty()) << "rolled back";
+  // Only a read that swallows its failure (the mobile queue's duplicate check) may let the
+  // movement through, and then it is the same movement.
   int failed = 0;
-  for (int n = 1; n <= positions; ++n) {
-    bool ok = false;
-    {
-      DbTransaction tx(*db_);
-      db_->FailStatementAfter(n);
-      ok = issue();
-      db_->FailStatementAfter(0);
-      // Only a read that swallows its failure (the mobile queue's duplicate check) lets the
-      // movement through, and then it is the same movement.
-      if (ok) {
-        EXPECT_EQ(clean, DumpDatabase(*db_)) << "fault at statement " << n;
-      }
-    }
-    failed += ok ? 0 : 1;
-    EXPECT_EQ(before, DumpDatabase(*db_)) << "fault at statement " << n;
-  }
+  const int positions =
+      SweepFaults(*db_, {.action = issue, .ownsTransaction = false, .failures = &failed});
   EXPECT_GE(failed, positions - 1) << "of " << positions << " positions";
   EXPECT_GT(positions, 10);
 }

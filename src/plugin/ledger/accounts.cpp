@@ -22,9 +22,14 @@ bool GetDefaultAccount(int64_t& accId, std::string& accName) {
   accId = 0;
   accName.clear();
   try {
-    return ReadAccount("SELECT AccID,AccName FROM T_Account WHERE IsDefault=1", {}, accId,
-                       accName) ||
-           ReadAccount("SELECT AccID,AccName FROM T_Account limit 1;", {}, accId, accName);
+    // Ordered by AccID: without an order SQLite may answer from the name index, which
+    // would make the alphabetically first account (say "微信") the default.
+    return ReadAccount(
+               "SELECT AccID,AccName FROM T_Account WHERE IsDefault=1 order by AccID "
+               "limit 1",
+               {}, accId, accName) ||
+           ReadAccount("SELECT AccID,AccName FROM T_Account order by AccID limit 1;", {}, accId,
+                       accName);
   } catch (const std::exception& e) {
     LogOpError("CCustomerBLL::GetDefaultAccount", e);
     return false;
@@ -54,8 +59,10 @@ std::string GetCustAccount(const std::string& custName) {
     std::string name;
     if (!curId.empty())
       name = ReadText(
-          "select AccName from T_Account where CurID =? order by IsDefault desc limit 1 ", {curId});
-    if (name.empty()) name = ReadText("SELECT AccName FROM T_Account WHERE IsDefault=1", {});
+          "select AccName from T_Account where CurID =? order by IsDefault desc,AccID limit 1 ",
+          {curId});
+    int64_t accId = 0;
+    if (name.empty()) GetDefaultAccount(accId, name);
     return name;
   } catch (const std::exception& e) {
     LogOpError("CCustomerBLL::GetCustAccount", e);
@@ -108,9 +115,9 @@ bool GetSaleBillAccounts(int64_t saleId, Json::Value& rows) {
   try {
     rows = ReadRows(
         "select a.*,b.RecAmount from T_Account a left join T_Receipts b on "
-        "a.AccName=b.AccountName where  b.BillType=1 And b.BillID=? And b.AmountType=1 order "
+        "a.AccName=b.AccountName where  b.BillType=? And b.BillID=? And b.AmountType=? order "
         "by b.id desc",
-        {saleId});
+        {kRecLineSalePay, saleId, kAmountMoney});
     return true;
   } catch (const std::exception& e) {
     LogOpError("CCustomerBLL::GetSaleBillAccounts", e);

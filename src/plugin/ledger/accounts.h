@@ -16,14 +16,15 @@
 
 namespace CCustomerBLL {
 
-// The account marked default (IsDefault=1), else the first account. False when the shop
-// has no account at all.
+// The account marked default (IsDefault=1; the lowest AccID among several), else the account
+// with the lowest AccID (the cash account of a new shop). False when the shop has no
+// account at all.
 bool GetDefaultAccount(int64_t& accId, std::string& accName);
 // The account a receipt books into: the account of that name when one is given, else the
 // default. False (logged) when the named account does not exist or there is none.
 bool GetReceiptAccount(const std::string& wantedName, int64_t& accId, std::string& accName);
-// Name of an account in the customer's currency (default accounts first), else of the
-// default account; "" when there is neither.
+// Name of an account in the customer's currency (default accounts first, then by AccID),
+// else of the default account as GetDefaultAccount finds it; "" when there is neither.
 std::string GetCustAccount(const std::string& custName);
 // Active accounts a receipt may choose: neither the cash account (AccID 1) nor a
 // point-of-sale account.

@@ -11,11 +11,13 @@
 //    deposit's header whose BillCode is this receipt's RecCode.
 //
 // Runs inside the caller's transaction and never commits. The change files (the receipt's
-// deletion, the sale bills whose paid amounts moved, the card operations it cancelled) are
-// queued with CDBAdapter::AfterCommit, so a rollback writes none. User-interface thread.
+// deletion or new state, the sale bills whose paid amounts moved, the card operations it
+// cancelled) are queued with CDBAdapter::AfterCommit, so a rollback writes none.
+// User-interface thread.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace CCustomerBLL {
 
@@ -23,5 +25,16 @@ namespace CCustomerBLL {
 // line exists or a statement fails (logged as "CCustomerBLL::DeleteReceipt:Error +...");
 // the caller then rolls back.
 bool DeleteReceipt(int64_t lineID);
+
+// Takes the given lines out of their receipts, reversing each as deleting its receipt would:
+// the document it paid gets the amount back, the receipt's customer owes it again, and the
+// prepaid balance a type-19 line used is prepaid again and released from the deposits the
+// receipt drew on (the latest draw first). The header then counts only the lines left
+// (RecAmount, BillAmount and OweAmount less the removed ones; the first type-19 line left
+// carries the balance still used), and the receipt is described again after the commit. A
+// receipt whose every line is named goes whole, as DeleteReceipt. Lines of a deposit are
+// refused (a deposit goes whole). False when a line does not exist or a statement fails
+// (logged as "CCustomerBLL::DeleteReceiptLines:Error +..."); the caller then rolls back.
+bool DeleteReceiptLines(const std::vector<int64_t>& lineIDs);
 
 }  // namespace CCustomerBLL

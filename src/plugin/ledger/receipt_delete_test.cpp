@@ -183,6 +183,93 @@ TEST_F(ReceiptDelete, ChangeFilesFollowTheMachineAndUpdateFlags) {
   }
 }
 
+// A receipt of owed bills (SK9, 190) that paid XSD2 110 and XSD1 80, 40 of it from the
+// balance drawn on two deposits (25 and 15).
+struct OwedBillsReceipt {
+  int64_t main, xsd2Cash, xsd2Bal, xsd1Cash, xsd1Bal;
+};
+
+class ReceiptLines : public ReceiptDelete {
+ protected:
+  OwedBillsReceipt AddOwedBillsReceipt() {
+    AddSale("XSD2", "C1", "甲", 200, 0, 110);
+    Exec("update T_Sale set RecBillGetAmount=110,OweAmount=-70 where BillCode='XSD1'");
+    const int64_t dep1 = AddReceiptMain("SKD1", 17, "C1", 100);
+    AddReceiptLine(dep1, "SKD1", 17, "", 100, "C1", 2, 100);
+    AddReceiptLine(dep1, "SKD1", 19, "SK9", 0, "C1", 2, -25);
+    const int64_t dep2 = AddReceiptMain("SKD2", 17, "C1", 50);
+    AddReceiptLine(dep2, "SKD2", 17, "", 50, "C1", 2, 50);
+    AddReceiptLine(dep2, "SKD2", 19, "SK9", 0, "C1", 2, -15);
+    OwedBillsReceipt r;
+    r.main = AddReceiptMain("SK9", 3, "C1", 190);
+    Exec("update T_ReceiptsMain set BillAmount=300,OweAmount=20 where ID=?", {r.main});
+    r.xsd2Cash = AddReceiptLine(r.main, "SK9", 3, "XSD2", 100, "C1", 2);
+    r.xsd2Bal = AddReceiptLine(r.main, "SK9", 19, "XSD2", 10, "C1", 2, 40);
+    r.xsd1Cash = AddReceiptLine(r.main, "SK9", 3, "XSD1", 50, "C1", 2);
+    r.xsd1Bal = AddReceiptLine(r.main, "SK9", 19, "XSD1", 30, "C1", 2, 0);
+    Exec("update T_Receipts set BillAmount=200,OweAmount=90 where BillCode='XSD2'");
+    return r;
+  }
+};
+
+// Taking XSD2's lines out gives back what they paid and the balance they used (from the
+// latest draw), and leaves the receipt counting XSD1 alone; taking out the rest deletes it.
+TEST_F(ReceiptLines, TakenOutOfAReceiptAreReversed) {
+  const auto [main, xsd2Cash, xsd2Bal, xsd1Cash, xsd1Bal] = AddOwedBillsReceipt();
+  {
+    DbTransaction tx(*db_);
+    ASSERT_TRUE(CCustomerBLL::DeleteReceiptLines({xsd2Bal, xsd2Cash}));
+    EXPECT_TRUE(Files("CSDataUp").empty());  // not before the commit
+    tx.Commit();
+  }
+  EXPECT_EQ("0.0|200.0",
+            Row("select RecBillGetAmount,OweAmount from T_Sale where BillCode='XSD2'"));
+  EXPECT_EQ("110.0|-70.0",
+            Row("select RecBillGetAmount,OweAmount from T_Sale where BillCode='XSD1'"));
+  EXPECT_EQ("1110.0|510.0|300.0", Customer());
+  EXPECT_EQ("80.0|100.0|-70.0",
+            Row("select RecAmount,BillAmount,OweAmount from T_ReceiptsMain where ID=?", {main}));
+  EXPECT_EQ("3:50.0:0.0,19:30.0:30.0",
+            Row("select group_concat(BillType||':'||RecAmount||':'||BalanceAmount) from "
+                "(select * from T_Receipts where MainBillID=? order by ID)",
+                {main}));
+  // The latest draw gives back the 10 first.
+  EXPECT_EQ("-25.0,-5.0", Row("select group_concat(BalanceAmount) from (select * from "
+                              "T_Receipts where BillCode='SK9' order by ID)"));
+  EXPECT_EQ((std::vector<std::string>{"SALEBILL/U", "RECBILL/U"}), ChangeKinds());
+
+  {
+    DbTransaction tx(*db_);
+    ASSERT_TRUE(CCustomerBLL::DeleteReceiptLines({xsd1Cash, xsd1Bal}));
+    tx.Commit();
+  }
+  EXPECT_EQ("1190.0|540.0|300.0", Customer());
+  EXPECT_EQ(0, Int("select count(*) from T_ReceiptsMain where ID=?", {main}));
+  EXPECT_EQ(0, Int("select count(*) from T_Receipts where RecCode='SK9' or BillCode='SK9'"));
+  EXPECT_EQ("30.0|10.0",
+            Row("select RecBillGetAmount,OweAmount from T_Sale where BillCode='XSD1'"));
+}
+
+TEST_F(ReceiptLines, FaultAnywhereLeavesTheDatabase) {
+  const OwedBillsReceipt r = AddOwedBillsReceipt();
+  SweepFaults(*db_, {.action =
+                         [&] {
+                           return CCustomerBLL::DeleteReceiptLines({r.xsd2Cash, r.xsd2Bal});
+                         },
+                     .ownsTransaction = false,
+                     .everyFaultFails = true});
+}
+
+TEST_F(ReceiptLines, OfADepositAreNotTakenOutOneByOne) {
+  const int64_t dep = AddReceiptMain("SKD1", 17, "C1", 100);
+  const int64_t line = AddReceiptLine(dep, "SKD1", 17, "", 100, "C1", 2, 100);
+  AddReceiptLine(dep, "SKD1", 19, "SK9", 0, "C1", 2, -25);
+  const std::string before = Snapshot();
+  EXPECT_FALSE(CCustomerBLL::DeleteReceiptLines({line}));
+  EXPECT_EQ(1, LogCount("CCustomerBLL::DeleteReceiptLines:Error +"));
+  EXPECT_EQ("", Diff(before, Snapshot()));
+}
+
 TEST_F(ReceiptDelete, UnknownLineIsAnError) {
   EXPECT_FALSE(CCustomerBLL::DeleteReceipt(999));
   EXPECT_EQ(1, LogCount("CCustomerBLL::DeleteReceipt:Error +"));

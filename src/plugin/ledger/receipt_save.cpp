@@ -14,20 +14,20 @@ int ClientFlag() { return static_cast<int>(CUtil::ToInt(CUtil::GetMemoryValue("_
 // The look-up of the paid document's key for a line type; nullptr for types that name none.
 const char* SourceKeySql(int lineType) {
   switch (lineType) {
-    case 1:
-    case 3:
-    case 19:
+    case kRecLineSalePay:
+    case kRecLineSaleRec:
+    case kRecLineBalance:
       return "Select FileKey from T_Sale where BillCode=? ";
-    case 2:
-    case 4:
+    case kRecLinePurchasePay:
+    case kRecLinePurchaseRec:
       return "Select FileKey from T_Purchase where BillCode=? ";
-    case 17:
+    case kRecLineDeposit:
       return "Select FileKey from T_SaleOrderMain where BillCode=? ";
-    case 9:
-    case 10:
+    case kRecLineRecordPay:
+    case kRecLineRecordRec:
       return "Select CSRecordID from T_CSRecords where BillCode=? ";
-    case 11:
-    case 12:
+    case kRecLineCardPay:
+    case kRecLineCardRec:
       return "Select CSCID from T_CustSerCard where BillCode=? ";
     default:
       return nullptr;

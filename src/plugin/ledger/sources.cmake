@@ -11,6 +11,7 @@ list(APPEND VEK_PLUGIN_SOURCES
 
 list(APPEND VEK_PLUGIN_TESTS ledger_test)
 set(ledger_test_SOURCES
+  ledger/accounts_test.cpp
   ledger/receipt_delete_test.cpp
   ledger/sale_bill_writer_test.cpp
   ledger/bill_fees_test.cpp

@@ -184,7 +184,7 @@ double DrawOnDeposits(const std::string& custCode, const std::string& custName, 
     line.billType = kRecLineBalance;
     line.companyCode = custCode;
     line.companyName = custName;
-    line.amountType = 2;
+    line.amountType = kAmountBalance;
     line.balanceAmount = -take;
     line.recDate = recDate;
     line.remark = "扣余额" + MoneyText(take);
@@ -215,6 +215,169 @@ std::string DateOf(const std::string& recDate) {
 
 }  // namespace
 
+namespace {
+
+// The customer paying: its code and what it has prepaid.
+struct Payer {
+  std::string custCode;
+  double prepaid = 0;
+};
+
+Payer ReadPayer(const std::string& custName, const char* failed) {
+  Payer p;
+  if (!ReadRowIf("select CustCode,BalanceAmount+InitBalAmount as Prepaid from T_Customer where "
+                 "CustName=? And CustType=1",
+                 {custName}, {&p.custCode, &p.prepaid}))
+    throw Refusal{failed, "no customer " + custName};
+  p.prepaid = RoundMoney(p.prepaid);
+  return p;
+}
+
+// The documents the bill items pay, each with its account (the item's own, else the
+// receipt's); items paying nothing are left out. total receives the sum paid.
+std::vector<OwedDoc> ReadPaidDocs(const Json::Value& bills, const Payer& payer, int64_t accId,
+                                  const std::string& accName, double& total, const char* failed) {
+  if (!bills.isArray()) throw Refusal{failed, "bills are not a JSON array"};
+  std::vector<OwedDoc> docs;
+  total = 0;
+  for (const Json::Value& item : bills) {
+    if (!item.isObject()) throw Refusal{failed, "a bill item is not an object"};
+    OwedDoc d = ResolveDoc(item);
+    if (d.custCode != payer.custCode)
+      throw Refusal{failed, "bill " + d.billCode + " belongs to another customer"};
+    if (IsZeroMoney(d.pay)) continue;
+    d.accId = accId;
+    d.accName = accName;
+    if (const std::string own = CJsonHelper::AsText(item, "AccountName");
+        !own.empty() && own != accName && !GetReceiptAccount(own, d.accId, d.accName))
+      throw Refusal{failed, "no account " + own};
+    total = RoundMoney(total + d.pay);
+    docs.push_back(d);
+  }
+  if (docs.empty() || IsZeroMoney(total)) throw Refusal{"收款金额不能为零！", "nothing to receive"};
+  return docs;
+}
+
+// The balance pays sale bills only (its lines reverse on T_Sale), in the order given.
+double SpreadBalance(std::vector<OwedDoc>& docs, double balanceToUse, double prepaid,
+                     const char* failed) {
+  const double balance = RoundMoney(balanceToUse);
+  if (balance < 0) throw Refusal{failed, "negative balance"};
+  if (balance > prepaid + kHalfCent / 2)
+    throw Refusal{"本次使用的余额超出了客户现有余额" + MoneyText(prepaid) + "元！", "balance"};
+  double left = balance;
+  for (OwedDoc& d : docs) {
+    if (d.kind != DocKind::kSale || d.pay <= 0 || left < kHalfCent) continue;
+    d.balance = RoundMoney(std::min(left, d.pay));
+    left = RoundMoney(left - d.balance);
+  }
+  if (left >= kHalfCent) throw Refusal{failed, "balance exceeds the sale bills paid"};
+  return balance;
+}
+
+// One receipt of owed bills as it is written.
+struct OwedReceipt {
+  std::string recCode, custCode, custName, date, recDate;
+  int64_t mainId = 0, accId = 0;
+  std::string accName;
+  double total = 0, balance = 0;
+};
+
+// The header: what the documents amount to, what is received and what they still owe.
+void WriteOwedHeader(OwedReceipt& r, const std::vector<OwedDoc>& docs, const std::string& remark) {
+  double billAmount = 0, oweAfter = 0;
+  for (const OwedDoc& d : docs) {
+    billAmount += d.amount;
+    oweAfter += d.owe - d.pay;
+  }
+  ReceiptMainRow head;
+  head.recCode = r.recCode;
+  head.billType = kRecMainBills;
+  head.companyCode = r.custCode;
+  head.companyName = r.custName;
+  head.billAmount = billAmount;
+  head.recAmount = r.total;
+  head.oweAmount = oweAfter;
+  head.remark = remark.empty() ? r.date + "收款" + MoneyText(r.total) : remark;
+  head.userName = CUtil::GetMemoryValue("_CURUSERNAME");
+  head.recDate = r.recDate;
+  r.mainId = MustSaveMain(head);
+}
+
+// The lines of one document: its money (line type of the document) and its part paid from
+// the balance (type 19; the first one carries the receipt's whole balance used); then the
+// document takes the payment.
+void WriteDocLines(const OwedReceipt& r, const OwedDoc& d, bool& balanceLineWritten) {
+  ReceiptLineRow line;
+  line.mainBillId = r.mainId;
+  line.recCode = r.recCode;
+  line.billId = d.kind == DocKind::kSale ? CUtil::ToInt(d.key) : 0;
+  line.billCode = d.billCode;
+  line.companyCode = r.custCode;
+  line.companyName = r.custName;
+  line.amountType = kAmountBalance;
+  line.billAmount = d.amount;
+  line.oweAmount = d.owe - d.pay;
+  line.recDate = r.recDate;
+  line.srcBillFileKey = d.fileKey;
+  const double cash = RoundMoney(d.pay - d.balance);
+  if (!IsZeroMoney(cash)) {
+    ReceiptLineRow c = line;
+    c.billType = LineType(d.kind);
+    c.recAmount = cash;
+    c.accountId = d.accId;
+    c.accountName = d.accName;
+    c.projectId = kProjectSales;
+    c.projectName = kProjectSalesName;
+    c.remark =
+        !d.remark.empty() ? d.remark : r.date + "[" + d.accName + "]账户收款" + MoneyText(cash);
+    MustSaveLine(c);
+  }
+  if (!IsZeroMoney(d.balance)) {
+    ReceiptLineRow b = line;
+    b.billType = kRecLineBalance;
+    b.recAmount = d.balance;
+    b.balanceAmount = balanceLineWritten ? 0 : r.balance;
+    balanceLineWritten = true;
+    b.accountId = r.accId;
+    b.accountName = r.accName;
+    b.projectId = kProjectDeposit;
+    b.projectName = kProjectDepositName;
+    b.remark = "扣余额" + MoneyText(d.balance);
+    MustSaveLine(b);
+  }
+  ApplyToDoc(d);
+}
+
+// What follows the lines: the deposits the balance is drawn on, the customer's amounts, the
+// sale bills' account summaries, the log, the numbering and the change files.
+void FinishOwedReceipt(const OwedReceipt& r, const std::vector<OwedDoc>& docs, const char* op,
+                       const char* failed) {
+  if (!IsZeroMoney(r.balance)) {
+    const double uncovered =
+        DrawOnDeposits(r.custCode, r.custName, r.balance, r.mainId, r.recCode, r.recDate);
+    if (!IsZeroMoney(uncovered))
+      CSuperLog::WriteLog(std::string(op) + ":deposits do not cover the balance used, " +
+                              MoneyText(uncovered) + " left",
+                          1, true);
+  }
+  MoveCustomerAmounts(r.custCode, {.owed = -r.total, .prepaid = -r.balance});
+  std::string codes;
+  for (const OwedDoc& d : docs) {
+    codes += (codes.empty() ? "" : ",") + d.billCode;
+    if (d.kind == DocKind::kSale && !SaveSaleRecBillByAccount(d.billCode))
+      throw Refusal{failed, "account summary of " + d.billCode};
+  }
+  CVekDataCommon::AddLog(Db(), "销售列表", "客户", "收款",
+                         "销售单据号：" + codes + "，客户：" + r.custName +
+                             "，收款单号:" + r.recCode + "，金额" + MoneyText(r.total),
+                         "", 0);
+  CVekDataCommon::IncreaseBillCode(Db(), kCodeReceipt, r.date);
+  QueueReceiptFiles(r.recCode, r.custCode);
+}
+
+}  // namespace
+
 bool ReceiveOwedBills(const std::string& custName, const std::string& accountName,
                       const Json::Value& bills, double balanceToUse, const std::string& recDate,
                       const std::string& remark, std::string& recCode, std::string& msg) {
@@ -223,141 +386,23 @@ bool ReceiveOwedBills(const std::string& custName, const std::string& accountNam
   recCode.clear();
   msg.clear();
   try {
-    CDbQuery cq = Db().ExecQuery(
-        "select CustCode,BalanceAmount+InitBalAmount as Prepaid from T_Customer where "
-        "CustName=? And CustType=1",
-        {custName});
-    if (cq.eof()) throw Refusal{kFailed, "no customer " + custName};
-    const std::string custCode = cq.getStringField("CustCode");
-    const double prepaid = RoundMoney(cq.getFloatField("Prepaid"));
-    cq.finalize();
+    const Payer payer = ReadPayer(custName, kFailed);
+    OwedReceipt r;
+    r.custCode = payer.custCode;
+    r.custName = custName;
+    if (!GetReceiptAccount(accountName, r.accId, r.accName)) throw Refusal{kFailed, "no account"};
+    std::vector<OwedDoc> docs = ReadPaidDocs(bills, payer, r.accId, r.accName, r.total, kFailed);
+    r.balance = SpreadBalance(docs, balanceToUse, payer.prepaid, kFailed);
 
-    int64_t accId = 0;
-    std::string accName;
-    if (!GetReceiptAccount(accountName, accId, accName)) throw Refusal{kFailed, "no account"};
-    if (!bills.isArray()) throw Refusal{kFailed, "bills are not a JSON array"};
-
-    std::vector<OwedDoc> docs;
-    double total = 0;
-    for (const Json::Value& item : bills) {
-      if (!item.isObject()) throw Refusal{kFailed, "a bill item is not an object"};
-      OwedDoc d = ResolveDoc(item);
-      if (d.custCode != custCode)
-        throw Refusal{kFailed, "bill " + d.billCode + " belongs to another customer"};
-      if (IsZeroMoney(d.pay)) continue;
-      d.accId = accId;
-      d.accName = accName;
-      if (const std::string own = CJsonHelper::AsText(item, "AccountName");
-          !own.empty() && own != accName && !GetReceiptAccount(own, d.accId, d.accName))
-        throw Refusal{kFailed, "no account " + own};
-      total = RoundMoney(total + d.pay);
-      docs.push_back(d);
-    }
-    if (docs.empty() || IsZeroMoney(total))
-      throw Refusal{"收款金额不能为零！", "nothing to receive"};
-
-    // The balance pays sale bills only (its lines reverse on T_Sale), in the order given.
-    const double balance = RoundMoney(balanceToUse);
-    if (balance < 0) throw Refusal{kFailed, "negative balance"};
-    if (balance > prepaid + kHalfCent / 2)
-      throw Refusal{"本次使用的余额超出了客户现有余额" + MoneyText(prepaid) + "元！", "balance"};
-    double balanceLeft = balance;
-    for (OwedDoc& d : docs) {
-      if (d.kind != DocKind::kSale || d.pay <= 0 || balanceLeft < kHalfCent) continue;
-      d.balance = RoundMoney(std::min(balanceLeft, d.pay));
-      balanceLeft = RoundMoney(balanceLeft - d.balance);
-    }
-    if (balanceLeft >= kHalfCent) throw Refusal{kFailed, "balance exceeds the sale bills paid"};
-
-    const std::string date = DateOf(recDate);
-    recCode = CVekDataCommon::GetNewBillCode(Db(), 4, date);
-    if (recCode.empty()) throw Refusal{kFailed, "no receipt code"};
-
-    double billAmount = 0, oweAfter = 0;
-    std::string codes;
-    for (const OwedDoc& d : docs) {
-      billAmount += d.amount;
-      oweAfter += d.owe - d.pay;
-      codes += (codes.empty() ? "" : ",") + d.billCode;
-    }
-    ReceiptMainRow head;
-    head.recCode = recCode;
-    head.billType = kRecMainBills;
-    head.companyCode = custCode;
-    head.companyName = custName;
-    head.billAmount = billAmount;
-    head.recAmount = total;
-    head.oweAmount = oweAfter;
-    head.remark = remark.empty() ? date + "收款" + MoneyText(total) : remark;
-    head.userName = CUtil::GetMemoryValue("_CURUSERNAME");
-    head.recDate = recDate.empty() ? date : recDate;
-    const int64_t mainId = MustSaveMain(head);
-
+    r.date = DateOf(recDate);
+    r.recDate = recDate.empty() ? r.date : recDate;
+    r.recCode = CVekDataCommon::GetNewBillCode(Db(), kCodeReceipt, r.date);
+    if (r.recCode.empty()) throw Refusal{kFailed, "no receipt code"};
+    WriteOwedHeader(r, docs, remark);
     bool balanceLineWritten = false;
-    for (const OwedDoc& d : docs) {
-      ReceiptLineRow line;
-      line.mainBillId = mainId;
-      line.recCode = recCode;
-      line.billId = d.kind == DocKind::kSale ? CUtil::ToInt(d.key) : 0;
-      line.billCode = d.billCode;
-      line.companyCode = custCode;
-      line.companyName = custName;
-      line.amountType = 2;
-      line.billAmount = d.amount;
-      line.oweAmount = d.owe - d.pay;
-      line.recDate = head.recDate;
-      line.srcBillFileKey = d.fileKey;
-      const double cash = RoundMoney(d.pay - d.balance);
-      if (!IsZeroMoney(cash)) {
-        ReceiptLineRow c = line;
-        c.billType = LineType(d.kind);
-        c.recAmount = cash;
-        c.accountId = d.accId;
-        c.accountName = d.accName;
-        c.projectId = kProjectSales;
-        c.projectName = kProjectSalesName;
-        c.remark =
-            !d.remark.empty() ? d.remark : date + "[" + d.accName + "]账户收款" + MoneyText(cash);
-        MustSaveLine(c);
-      }
-      if (!IsZeroMoney(d.balance)) {
-        ReceiptLineRow b = line;
-        b.billType = kRecLineBalance;
-        b.recAmount = d.balance;
-        // The first balance line carries the receipt's whole balance used.
-        b.balanceAmount = balanceLineWritten ? 0 : balance;
-        balanceLineWritten = true;
-        b.accountId = accId;
-        b.accountName = accName;
-        b.projectId = kProjectDeposit;
-        b.projectName = kProjectDepositName;
-        b.remark = "扣余额" + MoneyText(d.balance);
-        MustSaveLine(b);
-      }
-      ApplyToDoc(d);
-    }
-
-    if (!IsZeroMoney(balance)) {
-      const double uncovered =
-          DrawOnDeposits(custCode, custName, balance, mainId, recCode, head.recDate);
-      if (!IsZeroMoney(uncovered))
-        CSuperLog::WriteLog(std::string(kOp) + ":deposits do not cover the balance used, " +
-                                MoneyText(uncovered) + " left",
-                            1, true);
-    }
-
-    MoveCustomerAmounts(custCode, {.owed = -total, .prepaid = -balance});
-
-    for (const OwedDoc& d : docs)
-      if (d.kind == DocKind::kSale && !SaveSaleRecBillByAccount(d.billCode))
-        throw Refusal{kFailed, "account summary of " + d.billCode};
-
-    CVekDataCommon::AddLog(Db(), "销售列表", "客户", "收款",
-                           "销售单据号：" + codes + "，客户：" + custName +
-                               "，收款单号:" + recCode + "，金额" + MoneyText(total),
-                           "", 0);
-    CVekDataCommon::IncreaseBillCode(Db(), 4, date);
-    QueueReceiptFiles(recCode, custCode);
+    for (const OwedDoc& d : docs) WriteDocLines(r, d, balanceLineWritten);
+    FinishOwedReceipt(r, docs, kOp, kFailed);
+    recCode = r.recCode;
     return true;
   } catch (const Refusal& r) {
     LogOpError(kOp, r.reason);
@@ -386,7 +431,7 @@ bool ReceiveDeposit(const std::string& custName, double amount, double gift,
     if (!GetReceiptAccount(accountName, accId, accName)) throw Refusal{"", "no account"};
 
     const std::string date = DateOf(recDate);
-    const std::string recCode = CVekDataCommon::GetNewBillCode(Db(), 4, date);
+    const std::string recCode = CVekDataCommon::GetNewBillCode(Db(), kCodeReceipt, date);
     if (recCode.empty()) throw Refusal{"", "no receipt code"};
     std::string text = date + " 增加余额" + MoneyText(value);
     if (!IsZeroMoney(free)) text += ",赠送" + MoneyText(free);
@@ -410,7 +455,7 @@ bool ReceiveDeposit(const std::string& custName, double amount, double gift,
     line.billType = kRecLineDeposit;
     line.companyCode = custCode;
     line.companyName = custName;
-    line.amountType = 2;
+    line.amountType = kAmountBalance;
     line.billAmount = value;
     line.recAmount = value;
     line.balanceAmount = value;
@@ -427,7 +472,7 @@ bool ReceiveDeposit(const std::string& custName, double amount, double gift,
     CVekDataCommon::AddLog(
         Db(), "客户列表", "客户", "收定金",
         "收定金：单据号：" + recCode + "，客户：" + custName + "，备注：" + head.remark, "", 0);
-    CVekDataCommon::IncreaseBillCode(Db(), 4, date);
+    CVekDataCommon::IncreaseBillCode(Db(), kCodeReceipt, date);
     QueueReceiptFiles(recCode, custCode);
     return true;
   } catch (const Refusal& r) {
@@ -446,9 +491,9 @@ bool SaveSaleRecBillByAccount(const std::string& billCode) {
       CDbQuery q = Db().ExecQuery(
           "select A.AccountID as AccountID,A.AccountName as AccountName,sum(A.RecAmount) as "
           "RecAmount from T_Receipts A INNER join T_ReceiptsMain B on A.RecCode=B.RecCode "
-          "where B.UserID>0 And A.BillType in(3) And A.BillCode =? group by "
+          "where B.UserID>0 And A.BillType in(?) And A.BillCode =? group by "
           "A.AccountID,A.AccountName order by A.AccountID",
-          {billCode});
+          {kRecLineSaleRec, billCode});
       for (; !q.eof(); q.nextRow())
         text +=
             q.getStringField("AccountName") + ":" + MoneyText(q.getFloatField("RecAmount")) + " ";
@@ -464,6 +509,92 @@ bool SaveSaleRecBillByAccount(const std::string& billCode) {
   }
 }
 
+namespace {
+
+// What an opening change books: the customer, the difference still to book, when and by whom.
+struct OpeningBooking {
+  std::string custCode, custName;
+  double value = 0;  // the new opening amount
+  double delta = 0;  // what the earlier system documents do not cover yet
+  std::string date, user;
+};
+
+// The opening amount owed is booked as a system sale bill "QCXSD..." with one line.
+void BookOpeningOwed(const OpeningBooking& o) {
+  const std::string code = CVekDataCommon::GetNewBillCode(Db(), kCodeOpeningSale, o.date);
+  if (code.empty()) throw Refusal{"", "no bill code"};
+  SaleBillHeader h;
+  h.billCode = code;
+  h.billDate = o.date;
+  h.companyCode = o.custCode;
+  h.companyName = o.custName;
+  h.billAmount = o.delta;
+  h.discountAmount = o.delta;
+  h.userName = o.user;
+  h.remark = "修改客户期初欠款系统自动生成";
+  h.fileKey = CUtil::GetMiliSecondTime();
+  const int64_t saleId = InsertSaleBillHeader(h);
+  SaleBillLine l;
+  l.saleContent = "期初欠款";
+  l.saleCount = l.saleShowCount = 1;
+  l.salePrice = l.saleShowPrice = l.saleDiscountPrice = l.saleAmount = o.delta;
+  l.saleDate = o.date;
+  l.remark = h.remark;
+  InsertSaleBillLine(saleId, h, l);
+  Db().ExecDML("Update T_Sale Set IsSystem = 1 where SaleID=?;", {saleId});
+  Db().ExecDML("Update T_SaleList Set IsSystem = 1 where SaleID=?;", {saleId});
+  CVekDataCommon::IncreaseBillCode(Db(), kCodeOpeningSale, o.date);
+  CVekDataCommon::AddLog(
+      Db(), "客户列表", "客户", "期初欠款修改",
+      "客户：" + o.custName + "，期初欠款：" + MoneyText(o.value) + "，单据号：" + code, "", 0);
+  if (VekSync::WritesChangeFiles())
+    Db().AfterCommit([code, custCode = o.custCode] {
+      CVekDataCommon::MakeSaleFile(code, true);
+      CVekDataCommon::MakeCustFile(custCode);
+    });
+}
+
+// The opening prepaid balance is booked as a deposit "QCSKD..." into the default account.
+void BookOpeningPrepaid(const OpeningBooking& o) {
+  const std::string code = CVekDataCommon::GetNewBillCode(Db(), kCodeOpeningDeposit, o.date);
+  if (code.empty()) throw Refusal{"", "no receipt code"};
+  const std::string text = "修改客户期初数据系统自动添加";
+  ReceiptMainRow head;
+  head.recCode = code;
+  head.billType = kRecMainDeposit;
+  head.companyCode = o.custCode;
+  head.companyName = o.custName;
+  head.billAmount = o.delta;
+  head.recAmount = o.delta;
+  head.remark = text;
+  head.userName = o.user;
+  head.recDate = o.date;
+  ReceiptLineRow line;
+  line.mainBillId = MustSaveMain(head);
+  line.recCode = code;
+  line.billType = kRecLineDeposit;
+  line.companyCode = o.custCode;
+  line.companyName = o.custName;
+  line.amountType = kAmountBalance;
+  line.billAmount = o.delta;
+  line.recAmount = o.delta;
+  line.balanceAmount = o.delta;
+  line.recDate = o.date;
+  line.remark = text;
+  line.projectId = kProjectDeposit;
+  line.projectName = kProjectDepositName;
+  if (!GetDefaultAccount(line.accountId, line.accountName)) throw Refusal{"", "no account"};
+  MustSaveLine(line);
+  CVekDataCommon::IncreaseBillCode(Db(), kCodeOpeningDeposit, o.date);
+  if (VekSync::WritesChangeFiles())
+    Db().AfterCommit([code, custCode = o.custCode] {
+      CVekDataCommon::MakeRecFile(code);
+      CVekDataCommon::MakeCustFile(custCode);
+    });
+}
+
+}  // namespace
+
 bool ModifyOpening(const std::string& custName, OpeningKind kind, double newValue,
                    std::string& msg) {
   constexpr const char* kOp = "CCustomerBLL::ModifyOpening";
@@ -474,18 +605,17 @@ bool ModifyOpening(const std::string& custName, OpeningKind kind, double newValu
   }
   const bool owed = kind == OpeningKind::kOwed;
   try {
-    std::string custCode;
-    {
-      CDbQuery q = Db().ExecQuery(owed ? "select InitAmount,CustCode from T_Customer where "
-                                         "CustName=?  And CustType=1"
-                                       : "select InitBalAmount,CustCode from T_Customer where "
-                                         "CustName=? And CustType=1",
-                                  {custName});
-      if (q.eof()) throw Refusal{"", "no customer " + custName};
-      custCode = q.getStringField("CustCode");
-    }
-    const double value = RoundMoney(newValue);
-    if (!SetCustAmountField(owed ? "InitAmount" : "InitBalAmount", value, custName))
+    OpeningBooking o;
+    o.custName = custName;
+    double old = 0;
+    if (!ReadRowIf(owed ? "select InitAmount,CustCode from T_Customer where CustName=?  And "
+                          "CustType=1"
+                        : "select InitBalAmount,CustCode from T_Customer where CustName=? And "
+                          "CustType=1",
+                   {custName}, {&old, &o.custCode}))
+      throw Refusal{"", "no customer " + custName};
+    o.value = RoundMoney(newValue);
+    if (!SetCustAmountField(owed ? "InitAmount" : "InitBalAmount", o.value, custName))
       throw Refusal{"", "opening amount not stored"};
 
     // The system documents always add up to the opening value: book what the earlier ones
@@ -493,84 +623,18 @@ bool ModifyOpening(const std::string& custName, OpeningKind kind, double newValu
     const double booked = RoundMoney(
         owed ? ReadDouble("select sum(DiscountAmount*Copies) from T_Sale where CompanyCode=? "
                           "And IsSystem=1 And BillCode like 'QCXSD%'",
-                          {custCode})
+                          {o.custCode})
              : ReadDouble("select sum(RecAmount) from T_ReceiptsMain where CompanyCode=? And "
                           "BillType=? And RecCode like 'QCSKD%'",
-                          {custCode, kRecMainDeposit}));
-    const double delta = RoundMoney(value - booked);
-    if (IsZeroMoney(delta)) return true;
-
-    const std::string date = CUtil::GetCurDateTimeString(0);
-    const std::string user = CUtil::GetMemoryValue("_CURUSERNAME");
-    if (owed) {
-      const std::string code = CVekDataCommon::GetNewBillCode(Db(), 1, date);
-      if (code.empty()) throw Refusal{"", "no bill code"};
-      SaleBillHeader h;
-      h.billCode = code;
-      h.billDate = date;
-      h.companyCode = custCode;
-      h.companyName = custName;
-      h.billAmount = delta;
-      h.discountAmount = delta;
-      h.userName = user;
-      h.remark = "修改客户期初欠款系统自动生成";
-      h.fileKey = CUtil::GetMiliSecondTime();
-      const int64_t saleId = InsertSaleBillHeader(h);
-      SaleBillLine l;
-      l.saleContent = "期初欠款";
-      l.saleCount = l.saleShowCount = 1;
-      l.salePrice = l.saleShowPrice = l.saleDiscountPrice = l.saleAmount = delta;
-      l.saleDate = date;
-      l.remark = h.remark;
-      InsertSaleBillLine(saleId, h, l);
-      Db().ExecDML("Update T_Sale Set IsSystem = 1 where SaleID=?;", {saleId});
-      Db().ExecDML("Update T_SaleList Set IsSystem = 1 where SaleID=?;", {saleId});
-      CVekDataCommon::IncreaseBillCode(Db(), 1, date);
-      CVekDataCommon::AddLog(
-          Db(), "客户列表", "客户", "期初欠款修改",
-          "客户：" + custName + "，期初欠款：" + MoneyText(value) + "，单据号：" + code, "", 0);
-      if (VekSync::WritesChangeFiles())
-        Db().AfterCommit([code, custCode] {
-          CVekDataCommon::MakeSaleFile(code, true);
-          CVekDataCommon::MakeCustFile(custCode);
-        });
-    } else {
-      const std::string code = CVekDataCommon::GetNewBillCode(Db(), 5, date);
-      if (code.empty()) throw Refusal{"", "no receipt code"};
-      const std::string text = "修改客户期初数据系统自动添加";
-      ReceiptMainRow head;
-      head.recCode = code;
-      head.billType = kRecMainDeposit;
-      head.companyCode = custCode;
-      head.companyName = custName;
-      head.billAmount = delta;
-      head.recAmount = delta;
-      head.remark = text;
-      head.userName = user;
-      head.recDate = date;
-      ReceiptLineRow line;
-      line.mainBillId = MustSaveMain(head);
-      line.recCode = code;
-      line.billType = kRecLineDeposit;
-      line.companyCode = custCode;
-      line.companyName = custName;
-      line.amountType = 2;
-      line.billAmount = delta;
-      line.recAmount = delta;
-      line.balanceAmount = delta;
-      line.recDate = date;
-      line.remark = text;
-      line.projectId = kProjectDeposit;
-      line.projectName = kProjectDepositName;
-      if (!GetDefaultAccount(line.accountId, line.accountName)) throw Refusal{"", "no account"};
-      MustSaveLine(line);
-      CVekDataCommon::IncreaseBillCode(Db(), 5, date);
-      if (VekSync::WritesChangeFiles())
-        Db().AfterCommit([code, custCode] {
-          CVekDataCommon::MakeRecFile(code);
-          CVekDataCommon::MakeCustFile(custCode);
-        });
-    }
+                          {o.custCode, kRecMainDeposit}));
+    o.delta = RoundMoney(o.value - booked);
+    if (IsZeroMoney(o.delta)) return true;
+    o.date = CUtil::GetCurDateTimeString(0);
+    o.user = CUtil::GetMemoryValue("_CURUSERNAME");
+    if (owed)
+      BookOpeningOwed(o);
+    else
+      BookOpeningPrepaid(o);
     return true;
   } catch (const Refusal& r) {
     LogOpError(kOp, r.reason);

@@ -5,9 +5,25 @@
 
 namespace CCustomerBLL {
 
+namespace {
+
+// "?,?,..." for the values, which are appended to params.
+std::string Placeholders(std::initializer_list<int> values, DbParams& params) {
+  std::string marks;
+  for (int v : values) {
+    marks += marks.empty() ? "?" : ",?";
+    params.emplace_back(v);
+  }
+  return marks;
+}
+
+}  // namespace
+
 bool GetReceivableStatement(const std::string& condition, const DbParams& values, bool openOnly,
                             Json::Value& rows) {
   rows = Json::Value(Json::arrayValue);
+  // The statement's own values come first, in the order of their "?", then the condition's.
+  DbParams params;
   // Amounts are compared rounded to the cent: repeated additions in the updates may leave
   // a paid document with a remainder like 1e-14.
   const std::string owing = openOnly ? " And round(a.OweAmount,2)<>0 " : " ";
@@ -15,36 +31,31 @@ bool GetReceivableStatement(const std::string& condition, const DbParams& values
       "select a.SaleID as ID,a.IsSystem as IsSystem,a.SaleID as BillID,'欠' as BillType,"
       "a.BillCode as BillCode,a.BillDate as RecDate,a.CompanyCode as CompanyCode,"
       "a.CompanyName as CompanyName,a.DiscountAmount*a.Copies as BillAmount,"
-      "a.GetAmount+a.RecBillGetAmount as RecAmount,a.OweAmount as OweAmount,3 as OweType,"
+      "a.GetAmount+a.RecBillGetAmount as RecAmount,a.OweAmount as OweAmount,? as OweType,"
       "case when a.OweAmount<0 then 0 else 1 end as OrderType,a.Remark as Remark,"
-      "a.UserName as UserName,'' as RecCode from T_Sale a where a.BillType != -1" +
+      "a.UserName as UserName,'' as RecCode from T_Sale a where a.BillType != ?" +
       owing;
+  params.insert(params.end(), {kRecLineSaleRec, kSaleBillNoMoney});
   const std::string cards =
       "select a.ID as ID,0 as IsSystem,a.CSCID as BillID,'欠' as BillType,a.BillCode as "
       "BillCode,a.StartDate as RecDate,b.CustCode as CompanyCode,b.CustName as CompanyName,"
       "a.DiscountPrice as BillAmount,a.GetAmount+a.LastPayAmount as RecAmount,a.OweAmount as "
-      "OweAmount,12 as OweType,case when a.OweAmount<0 then 0 else 1 end as OrderType,"
+      "OweAmount,? as OweType,case when a.OweAmount<0 then 0 else 1 end as OrderType,"
       "a.Remark as Remark,ifnull(u.UserName,'') as UserName,'' as RecCode from T_CustSerCard a "
       "inner join T_Customer b on a.CustID=b.CustCode And b.CustType=1 left join T_User u on "
       "u.ID=a.UserID where 1=1" +
       owing;
+  params.emplace_back(kRecLineCardRec);
   const std::string records =
       "select a.ID as ID,0 as IsSystem,a.CSRecordID as BillID,'欠' as BillType,a.BillCode as "
       "BillCode,a.DoneDate as RecDate,b.CustCode as CompanyCode,b.CustName as CompanyName,"
       "a.DiscountPrice as BillAmount,a.GetAmount+a.LastPayAmount as RecAmount,a.OweAmount as "
-      "OweAmount,10 as OweType,case when a.OweAmount<0 then 0 else 1 end as OrderType,"
+      "OweAmount,? as OweType,case when a.OweAmount<0 then 0 else 1 end as OrderType,"
       "a.Remark as Remark,ifnull(u.UserName,'') as UserName,'' as RecCode from T_CSRecords a "
       "inner join T_Customer b on a.CustID=b.CustCode And b.CustType=1 left join T_User u on "
       "u.ID=a.UserID where a.IsFree=0" +
       owing;
-  // Only lines of sale-bill types carry a SaleID in BillID; the other documents are told
-  // by their codes.
-  const std::string paidOff =
-      openOnly ? " And (a.BillType not in(1,3,19,20) Or a.BillID Not in(Select SaleID from "
-                 "T_Sale where BillType != -1 And round(OweAmount,2)=0)) And a.BillCode Not "
-                 "in(Select BillCode from T_CustSerCard where round(OweAmount,2)=0) And "
-                 "a.BillCode Not in(Select BillCode from T_CSRecords where round(OweAmount,2)=0)"
-               : "";
+  params.emplace_back(kRecLineRecordRec);
   const std::string receipts =
       "select a.ID as ID,case when a.BillCode like 'QCXSD%' then 1 else 0 end as IsSystem,"
       "a.BillID as BillID,'还' as BillType,case when ifnull(a.BillCode,'')='' then a.RecCode "
@@ -52,13 +63,31 @@ bool GetReceivableStatement(const std::string& condition, const DbParams& values
       "a.CompanyName as CompanyName,a.BillAmount as BillAmount,ifnull(a.RecAmount,0) as "
       "RecAmount,0 as OweAmount,0 as OweType,1 as OrderType,a.Remark as Remark,b.UserName as "
       "UserName,a.RecCode as RecCode from T_Receipts a inner join T_ReceiptsMain b on "
-      "a.MainBillID=b.ID where a.RecAmount<>0 And a.BillType in(1,3,9,10,11,12,19,20)" +
-      paidOff;
+      "a.MainBillID=b.ID where a.RecAmount<>0 And a.BillType in(" +
+      Placeholders({kRecLineSalePay, kRecLineSaleRec, kRecLineRecordPay, kRecLineRecordRec,
+                    kRecLineCardPay, kRecLineCardRec, kRecLineBalance, kRecLineVipCard},
+                   params) +
+      ")";
+  // Only lines of sale-bill types carry a SaleID in BillID; the other documents are told
+  // by their codes.
+  std::string paidOff;
+  if (openOnly) {
+    paidOff =
+        " And (a.BillType not in(" +
+        Placeholders({kRecLineSalePay, kRecLineSaleRec, kRecLineBalance, kRecLineVipCard}, params) +
+        ") Or a.BillID Not in(Select SaleID from T_Sale where BillType != ? And "
+        "round(OweAmount,2)=0)) And a.BillCode Not in(Select BillCode from T_CustSerCard "
+        "where round(OweAmount,2)=0) And a.BillCode Not in(Select BillCode from T_CSRecords "
+        "where round(OweAmount,2)=0)";
+    params.emplace_back(kSaleBillNoMoney);
+  }
   const std::string sql = "select * from (" + sales + " union all " + cards + " union all " +
-                          records + " union all " + receipts + ") t where 1=1 " + condition +
+                          records + " union all " + receipts + paidOff + ") t where 1=1 " +
+                          condition +
                           " order by IsSystem desc,OrderType,BillCode,BillType,ID,RecDate";
   try {
-    rows = ReadRows(sql, values);
+    params.insert(params.end(), values.begin(), values.end());
+    rows = ReadRows(sql, params);
     return true;
   } catch (const std::exception& e) {
     LogOpError("CCustomerBLL::GetReceivableStatement", e);
@@ -68,7 +97,7 @@ bool GetReceivableStatement(const std::string& condition, const DbParams& values
 
 bool GetDepositReceipts(const std::string& condition, const DbParams& values, Json::Value& rows) {
   rows = Json::Value(Json::arrayValue);
-  DbParams params{17};
+  DbParams params{kRecMainDeposit};
   params.insert(params.end(), values.begin(), values.end());
   try {
     rows = ReadRows(

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "data/db_adapter.h"
+#include "data/vocabulary.h"
 
 namespace CCustomerBLL {
 
@@ -38,6 +39,6 @@ bool GetDepositReceipts(const std::string& condition, const DbParams& values, Js
 
 // The number of receipts that drew on the receipt of line lineId through lines of another
 // type than lineType (17 for a deposit). -1 when the count failed: treat as used.
-int CountReceiptUses(int64_t lineId, int lineType = 17);
+int CountReceiptUses(int64_t lineId, int lineType = vek::kRecLineDeposit);
 
 }  // namespace CCustomerBLL

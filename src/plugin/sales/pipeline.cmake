@@ -10,3 +10,8 @@ set(sales_sale_bill_test_SOURCES sales/sale_bill_test.cpp)
 
 list(APPEND VEK_PLUGIN_TESTS sales_sale_bill_goods_test)
 set(sales_sale_bill_goods_test_SOURCES sales/sale_bill_goods_test.cpp)
+
+# The ledger proves itself: random sequences of bills, receipts, deposits and card operations,
+# every stored figure checked against its rows after every step.
+list(APPEND VEK_PLUGIN_TESTS sales_ledger_sequence_test)
+set(sales_ledger_sequence_test_SOURCES sales/ledger_sequence_test.cpp)

@@ -37,12 +37,18 @@ namespace {
 struct Fail {
   std::string msg;
   std::string reason;
+  bool refusal = false;  // the card ledger refused: msg is its text, shown as it is
 };
 
-constexpr int kCodeKindSale = 0;      // numbering kind of a sale bill
-constexpr int kCodeKindNoMoney = 20;  // of a sale bill that books no money
-constexpr int kCodeKindReceipt = 4;
-constexpr int kNoMoneyBill = -1;
+// The card ledger's refusals of a returned card are shown as they are; anything else it
+// reports is a failure of the line.
+Fail CardFail(const std::string& cardMsg, const char* failed, const std::string& reason) {
+  if (cardMsg == CVekDataCommon::kReturnedCardUndoRefusal ||
+      cardMsg == CVekDataCommon::kReturnedCardRefusal)
+    return Fail{cardMsg, reason + ": " + cardMsg, true};
+  return Fail{failed, reason + ": " + cardMsg};
+}
+
 constexpr int kSaleSettlement = 1;  // T_MonthBalance.BillType of sales settlements
 constexpr double kQtyEps = 1e-7;
 constexpr const char* kSaleIssue = "销售出货";
@@ -65,6 +71,9 @@ std::string ExtendText(const Json::Value& doc, const char* fieldKey) {
 // delete find the operations of the bill again.
 std::string CardOptPrefix(const std::string& fileKey) { return fileKey + "-V"; }
 
+// A product and product item.
+using ProdItem = std::pair<std::string, std::string>;
+
 struct Component {
   std::string prodID, itemID;
   double perUnit = 1;
@@ -77,7 +86,7 @@ void IssueStock(const std::string& prodID, const std::string& itemID, double qty
                 const std::string& changeType, const std::string& billCode,
                 const std::string& billDate, const std::string& remark,
                 const std::string& warehouse, double price, const std::string& custCode,
-                std::set<std::pair<std::string, std::string>>& touched,
+                std::set<ProdItem>& touched,
                 const CVekDataCommon::StockItemFacts* known = nullptr) {
   if (std::fabs(qty) < kQtyEps) return;
   touched.insert({prodID, itemID});
@@ -187,15 +196,55 @@ std::string ResolveCustomer(const std::string& name) {
   return code;
 }
 
-// The receipt of the money taken with the bill: a header of type 1 and the lines of the
-// accounts paid into (type 1), the part paid from the prepaid balance (type 19) drawn on
-// the customer's deposits. Returns the receipt code ("" when nothing was taken).
+// ---- The receipt of the money taken with the bill ----
+
+// One line of the bill's receipt per account paid into (type 1); what the payments list does
+// not cover goes into the default account.
+void BookAccountLines(const SaleBillSaveInput& in, const ReceiptLineRow& line, double cash,
+                      const std::string& date) {
+  std::vector<SaleBillPayment> pays = in.payments;
+  double listed = 0;
+  for (const SaleBillPayment& p : pays) listed += p.amount;
+  if (!IsZeroMoney(RoundMoney(cash - listed))) pays.push_back({"", RoundMoney(cash - listed)});
+  for (const SaleBillPayment& p : pays) {
+    if (IsZeroMoney(p.amount)) continue;
+    ReceiptLineRow c = line;
+    if (!GetReceiptAccount(p.accountName, c.accountId, c.accountName))
+      throw Fail{kSaveFailed, "no account " + p.accountName};
+    c.billType = kRecLineSalePay;
+    c.recAmount = RoundMoney(p.amount);
+    c.projectId = kProjectSales;
+    c.projectName = kProjectSalesName;
+    c.remark = date + "[" + c.accountName + "]账户收款" + MoneyText(c.recAmount);
+    if (SaveReceiptLine(c) <= 0) throw Fail{kSaveFailed, "receipt line"};
+  }
+}
+
+// The part paid from the prepaid balance (type 19), drawn on the customer's deposits.
+void BookBalanceLine(const ReceiptLineRow& line, const SaleBillHeader& h, double bal,
+                     int64_t mainId, const std::string& recCode, const std::string& date) {
+  ReceiptLineRow b = line;
+  if (!GetReceiptAccount("", b.accountId, b.accountName))
+    throw Fail{kSaveFailed, "no default account"};
+  b.billType = kRecLineBalance;
+  b.recAmount = bal;
+  b.balanceAmount = bal;
+  b.projectId = kProjectDeposit;
+  b.projectName = kProjectDepositName;
+  b.remark = "扣余额" + MoneyText(bal);
+  if (SaveReceiptLine(b) <= 0) throw Fail{kSaveFailed, "balance line"};
+  if (bal > 0) DrawOnDeposits(h.companyCode, h.companyName, bal, mainId, recCode, date);
+}
+
+// The receipt of the money taken with the bill: a header of type 1 with the lines of the
+// accounts paid into and of the part paid from the balance. Returns the receipt code ("" when
+// nothing was taken).
 std::string BookSaleReceipt(const SaleBillSaveInput& in, int64_t saleId, const SaleBillHeader& h) {
   const double get = RoundMoney(h.getAmount), bal = RoundMoney(h.balAmount);
   if (IsZeroMoney(get) && IsZeroMoney(bal)) return "";
   const double cash = RoundMoney(get - bal);
   const std::string date = h.billDate.substr(0, 10);
-  const std::string recCode = CVekDataCommon::GetNewBillCode(Db(), kCodeKindReceipt, date);
+  const std::string recCode = CVekDataCommon::GetNewBillCode(Db(), kCodeReceipt, date);
   if (recCode.empty()) throw Fail{kSaveFailed, "no receipt code"};
 
   ReceiptMainRow head;
@@ -214,7 +263,7 @@ std::string BookSaleReceipt(const SaleBillSaveInput& in, int64_t saleId, const S
   head.clientBillCode = h.clientBillCode;
   const int64_t mainId = SaveReceiptMain(head);
   if (mainId <= 0) throw Fail{kSaveFailed, "receipt header"};
-  CVekDataCommon::IncreaseBillCode(Db(), kCodeKindReceipt, date);
+  CVekDataCommon::IncreaseBillCode(Db(), kCodeReceipt, date);
   Db().ExecDML("Update T_Sale set FileKey =? where BillCode=?", {h.fileKey, h.billCode});
 
   ReceiptLineRow line;
@@ -224,44 +273,14 @@ std::string BookSaleReceipt(const SaleBillSaveInput& in, int64_t saleId, const S
   line.billCode = h.billCode;
   line.companyCode = h.companyCode;
   line.companyName = h.companyName;
-  line.amountType = 1;
+  line.amountType = kAmountMoney;
   line.billAmount = head.billAmount;
   line.oweAmount = head.oweAmount;
   line.recDate = date;
   line.clientBillCode = h.clientBillCode;
   line.srcBillFileKey = h.fileKey;
-  if (!IsZeroMoney(cash)) {
-    std::vector<SaleBillPayment> pays = in.payments;
-    double listed = 0;
-    for (const SaleBillPayment& p : pays) listed += p.amount;
-    // What the list does not cover goes into the default account.
-    if (!IsZeroMoney(RoundMoney(cash - listed))) pays.push_back({"", RoundMoney(cash - listed)});
-    for (const SaleBillPayment& p : pays) {
-      if (IsZeroMoney(p.amount)) continue;
-      ReceiptLineRow c = line;
-      if (!GetReceiptAccount(p.accountName, c.accountId, c.accountName))
-        throw Fail{kSaveFailed, "no account " + p.accountName};
-      c.billType = kRecLineSalePay;
-      c.recAmount = RoundMoney(p.amount);
-      c.projectId = kProjectSales;
-      c.projectName = kProjectSalesName;
-      c.remark = date + "[" + c.accountName + "]账户收款" + MoneyText(c.recAmount);
-      if (SaveReceiptLine(c) <= 0) throw Fail{kSaveFailed, "receipt line"};
-    }
-  }
-  if (!IsZeroMoney(bal)) {
-    ReceiptLineRow b = line;
-    if (!GetReceiptAccount("", b.accountId, b.accountName))
-      throw Fail{kSaveFailed, "no default account"};
-    b.billType = kRecLineBalance;
-    b.recAmount = bal;
-    b.balanceAmount = bal;
-    b.projectId = kProjectDeposit;
-    b.projectName = kProjectDepositName;
-    b.remark = "扣余额" + MoneyText(bal);
-    if (SaveReceiptLine(b) <= 0) throw Fail{kSaveFailed, "balance line"};
-    if (bal > 0) DrawOnDeposits(h.companyCode, h.companyName, bal, mainId, recCode, date);
-  }
+  if (!IsZeroMoney(cash)) BookAccountLines(in, line, cash, date);
+  if (!IsZeroMoney(bal)) BookBalanceLine(line, h, bal, mainId, recCode, date);
   return recCode;
 }
 
@@ -284,50 +303,152 @@ void DropNeedSave(const std::string& billCode) {
   if (changed) CUtil::SetVekClientINIVal("SYSCONFIG", "SALEBILLNEEDSAVE", list);
 }
 
-// The whole delete, throwing Fail; reSave keeps the change files of the delete and the
-// receipts received later on the bill.
-void DeleteSaleBillImpl(int64_t saleId, bool allReceipts) {
-  CDBAdapter& db = Db();
-  std::string billCode, custCode, custName, billDate, fileKey, bizStatus, clientBillCode;
-  int billType = 0;
-  {
-    CDbQuery q = db.ExecQuery(
-        "Select BillCode,OweAmount,GetAmount,RecBillGetAmount,CompanyCode,CompanyName,BillDate,"
-        "CreateDate,FileKey,BizStatus,BillType,ClientBillCode from T_Sale where SaleID=?",
-        {saleId});
-    if (q.eof()) throw Fail{"单据不存在！", "no sale bill " + std::to_string(saleId)};
-    billCode = q.getStringField("BillCode");
-    custCode = q.getStringField("CompanyCode");
-    custName = q.getStringField("CompanyName");
-    billDate = q.getStringField("BillDate");
-    fileKey = q.getStringField("FileKey");
-    bizStatus = q.getStringField("BizStatus");
-    billType = q.getIntField("BillType");
-    clientBillCode = q.getStringField("ClientBillCode");
-  }
-  if (bizStatus == kSaleBizAudited) throw Fail{"已审核的单据不能删除！", "audited " + billCode};
-  if (CUtil::GetMemoryValue("_CLIENT_UPDATE") != "1") {
-    const std::string balDate =
-        ReadText("SELECT BalDate FROM T_MonthBalance WHERE BillType=? order by ID desc  Limit 1; ",
-                 {kSaleSettlement});
-    if (!balDate.empty() && billDate <= balDate) {
-      CSuperLog::WriteLog("单据锁定,删除失败！", 1, true);
-      throw Fail{"单据锁定,删除失败！", "locked " + billCode};
-    }
-  }
+// ---- Receipts that collected a bill's debt later (receipts of owed bills) ----
 
-  // Receipts first, while the bill still carries what they moved on it: each deletion gives
-  // the customer back what the receipt took from the debt and the prepaid balance.
+// The lines that paid the bill after it was saved, in money (type 3) or from the prepaid
+// balance (type 19), whatever receipt they sit in: they name the bill by its key
+// (SrcBillFileKey) or its code. Lines under deposits (what a receipt drew from them) and bill
+// fees are not payments of the bill.
+constexpr const char* kLaterLinesOfBill =
+    " from T_Receipts a inner join T_ReceiptsMain m on a.MainBillID=m.ID where a.BillType in "
+    "(?,?) And m.BillType not in (?,?) And ((a.SrcBillFileKey=? And a.SrcBillFileKey<>'') Or "
+    "(a.BillCode=? And a.BillCode<>''))";
+
+DbParams LaterLinesParams(const std::string& billCode, const std::string& fileKey) {
+  return {kRecLineSaleRec, kRecLineBalance, kRecMainDeposit, kRecMainFee, fileKey, billCode};
+}
+
+struct ReceiptRef {
+  int64_t id = 0;
+  std::string recCode;
+};
+
+std::vector<ReceiptRef> LaterReceiptsOfBill(const std::string& billCode,
+                                            const std::string& fileKey) {
+  std::vector<ReceiptRef> refs;
+  CDbQuery q =
+      Db().ExecQuery(std::string("select distinct m.ID as ID,m.RecCode") + kLaterLinesOfBill,
+                     LaterLinesParams(billCode, fileKey));
+  for (; !q.eof(); q.nextRow()) refs.push_back({q.getInt64Field("ID"), q.getStringField(1)});
+  return refs;
+}
+
+// Deleting a bill reverses every line that paid it later, whatever receipt it sits in; a
+// receipt left without lines goes whole, and its code is added to gone.
+void ReverseLaterReceipts(const std::string& billCode, const std::string& fileKey,
+                          std::vector<std::string>& gone) {
+  std::vector<int64_t> lines;
+  {
+    CDbQuery q = Db().ExecQuery(std::string("select a.ID as ID") + kLaterLinesOfBill,
+                                LaterLinesParams(billCode, fileKey));
+    for (; !q.eof(); q.nextRow()) lines.push_back(q.getInt64Field("ID"));
+  }
+  if (lines.empty()) return;
+  const std::vector<ReceiptRef> receipts = LaterReceiptsOfBill(billCode, fileKey);
+  if (!DeleteReceiptLines(lines)) throw Fail{"", "receipt lines paying " + billCode};
+  for (const ReceiptRef& r : receipts)
+    if (ReadInt("select count(1) from T_ReceiptsMain where ID=?", {r.id}) == 0)
+      gone.push_back(r.recCode);
+}
+
+// A bill moving to another customer takes the receipts that collected its debt along, each
+// as a whole. A receipt that also paid other documents or used the prepaid balance (drawn on
+// the first customer's deposits) cannot move: the re-save is refused until it is deleted.
+std::vector<ReceiptRef> ReceiptsToMove(const std::string& billCode, const std::string& fileKey) {
+  std::vector<ReceiptRef> refs = LaterReceiptsOfBill(billCode, fileKey);
+  for (const ReceiptRef& r : refs) {
+    const int64_t foreign = ReadInt(
+        "select count(1) from T_Receipts where MainBillID=? And (BillType=? Or Not ((BillType=? "
+        "And ((SrcBillFileKey=? And SrcBillFileKey<>'') Or (BillCode=? And BillCode<>'')))))",
+        {r.id, kRecLineBalance, kRecLineSaleRec, fileKey, billCode});
+    if (foreign > 0)
+      throw Fail{"收款单[" + r.recCode +
+                     "]还收了其他单据或用了客户余额，单据不能改为其他客户，请先删除该收款单！",
+                 "receipt " + r.recCode + " cannot follow " + billCode};
+  }
+  return refs;
+}
+
+// The receipts follow the bill to its customer, header and lines together.
+void MoveReceipts(const std::vector<ReceiptRef>& refs, const SaleBillHeader& h) {
+  for (const ReceiptRef& r : refs) {
+    Db().ExecDML("Update T_ReceiptsMain set CompanyCode=?,CompanyName=? where ID=?",
+                 {h.companyCode, h.companyName, r.id});
+    Db().ExecDML("Update T_Receipts set CompanyCode=?,CompanyName=? where MainBillID=?",
+                 {h.companyCode, h.companyName, r.id});
+    if (VekSync::WritesChangeFiles())
+      Db().AfterCommit([code = r.recCode] {
+        CVekDataCommon::MakeRecFile(code);
+        CVekDataCommon::MakeMobRecFile(code);
+      });
+  }
+}
+
+// ---- Delete ----
+
+struct BillToDelete {
+  int64_t saleId = 0;
+  std::string billCode, custCode, billDate, fileKey, bizStatus, clientBillCode;
+  int billType = 0;
+};
+
+// What the delete does with the bill's receipts.
+enum class ReceiptsKept {
+  kNone,       // a delete: every receipt line that paid the bill is reversed
+  kLaterOnes,  // a re-save: the receipts received later stay with the bill (its key)
+};
+
+BillToDelete ReadBillToDelete(int64_t saleId) {
+  BillToDelete b;
+  b.saleId = saleId;
+  if (!ReadRowIf(
+          "Select BillCode,CompanyCode,BillDate,FileKey,BizStatus,BillType,ClientBillCode from "
+          "T_Sale where SaleID=?",
+          {saleId},
+          {&b.billCode, &b.custCode, &b.billDate, &b.fileKey, &b.bizStatus, &b.billType,
+           &b.clientBillCode}))
+    throw Fail{"单据不存在！", "no sale bill " + std::to_string(saleId)};
+  return b;
+}
+
+// An audited bill, a bill within a settled period, and a bill paid by a member card that has
+// since been returned (until the return is undone) stay.
+void CheckDeletable(const BillToDelete& b) {
+  if (b.bizStatus == kSaleBizAudited) throw Fail{"已审核的单据不能删除！", "audited " + b.billCode};
+  if (!b.fileKey.empty()) {
+    const std::string prefix = CardOptPrefix(b.fileKey);
+    if (ReadInt("select count(1) from T_VipCardOptList o join T_VipCard c on c.CardID=o.CardID "
+                "where o.OptID>? And o.OptID<? And o.IsDelete=0 And c.Status=?",
+                {prefix, prefix + "\x7f", kCardReturned}) > 0)
+      throw Fail{CVekDataCommon::kReturnedCardUndoRefusal, "returned card paid " + b.billCode,
+                 true};
+  }
+  if (CUtil::GetMemoryValue("_CLIENT_UPDATE") == "1") return;
+  const std::string balDate =
+      ReadText("SELECT BalDate FROM T_MonthBalance WHERE BillType=? order by ID desc  Limit 1; ",
+               {kSaleSettlement});
+  if (!balDate.empty() && b.billDate <= balDate) {
+    CSuperLog::WriteLog("单据锁定,删除失败！", 1, true);
+    throw Fail{"单据锁定,删除失败！", "locked " + b.billCode};
+  }
+}
+
+// The receipts whose header names the bill: all of them but its fees (allReceipts), else the
+// one taken with the bill. Each deletion gives the customer back what the receipt took from
+// the debt and the prepaid balance. Returns their codes.
+std::vector<std::string> DeleteOwnReceipts(const BillToDelete& b, bool allReceipts) {
+  CDBAdapter& db = Db();
   std::vector<std::string> recCodes;
   {
-    CDbQuery q = allReceipts ? db.ExecQuery(
-                                   "select RecCode from T_ReceiptsMain where BillCode=? AND "
-                                   "BillCode<>'' AND BillType<>? ",
-                                   {billCode, kRecMainFee})
-                             : db.ExecQuery(
-                                   "select RecCode from T_ReceiptsMain where BillCode=? AND "
-                                   "BillCode<>'' AND BillType=1 ",
-                                   {billCode});
+    CDbQuery q = allReceipts
+                     ? db.ExecQuery(
+                           "select RecCode from T_ReceiptsMain where BillCode=? AND BillCode<>'' "
+                           "AND BillType<>? ",
+                           {b.billCode, kRecMainFee})
+                     : db.ExecQuery(
+                           "select RecCode from T_ReceiptsMain where BillCode=? AND BillCode<>'' "
+                           "AND BillType=? ",
+                           {b.billCode, kRecLineSalePay});
     for (; !q.eof(); q.nextRow()) recCodes.push_back(q.getStringField(0));
   }
   for (const std::string& rec : recCodes) {
@@ -339,108 +460,382 @@ void DeleteSaleBillImpl(int64_t saleId, bool allReceipts) {
       db.ExecDML("Delete from T_ReceiptsMain where RecCode=? ", {rec});
     }
   }
+  return recCodes;
+}
 
-  // Stock: every ledger row of the bill goes, the current stock and the batches it drew
-  // from get back what it moved.
-  std::set<std::pair<std::string, std::string>> touched;
-  if (!billCode.empty()) {
-    struct Row {
-      std::string fileKey, prodID, itemID;
-      double count;
-    };
-    std::vector<Row> rows;
-    {
-      CDbQuery q = db.ExecQuery(
-          "SELECT FileKey,ProdID,ProdItemID,Count FROM T_ProdStock WHERE BillCode=?", {billCode});
-      for (; !q.eof(); q.nextRow())
-        rows.push_back(
-            {q.getStringField(0), q.getStringField(1), q.getStringField(2), q.getFloatField(3)});
-    }
-    // The current stock of what the rows moved is set from the ledger once they are gone
-    // (the recount below), which is what adding each row back would leave.
-    for (const Row& r : rows) {
-      touched.insert({r.prodID, r.itemID});
-      if (r.fileKey.empty()) continue;
-      std::vector<std::pair<std::string, double>> drawn;
-      {
-        CDbQuery q = db.ExecQuery(
-            "select InFileKey,SendCount from T_ProdStockPc where OutFileKey=?", {r.fileKey});
-        for (; !q.eof(); q.nextRow()) drawn.push_back({q.getStringField(0), q.getFloatField(1)});
-      }
-      for (const auto& [inKey, sent] : drawn)
-        db.ExecDML("Update T_ProdStock set SendCount=SendCount-(?) where FileKey=? ",
-                   {Ledger(sent), inKey});
-      if (!drawn.empty()) db.ExecDML("Delete from T_ProdStockPc where OutFileKey=?", {r.fileKey});
-    }
-    db.ExecDML("Delete from T_ProdStock where BillCode=?;", {billCode});
-    for (const Row& r : rows)
-      if (!r.fileKey.empty())
-        CVekDataCommon::AddMobSyncRow(db, "MakeMobStockChangeFile", r.fileKey, 1);
-    for (const auto& [prod, item] : touched) {
-      double cost = 0;
-      if (!CVekDataCommon::UpdateBatchCostPrice(db, prod, item, cost))
-        throw Fail{"", "batch cost of " + prod};
-    }
+// Gives the batches the bill drew from back what it took, and removes its ledger rows.
+// Returns the product items it moved; their current stock is set from the ledger at the end,
+// which is what adding each row back would leave.
+std::set<ProdItem> ReverseStock(const std::string& billCode) {
+  std::set<ProdItem> touched;
+  if (billCode.empty()) return touched;
+  CDBAdapter& db = Db();
+  struct Row {
+    std::string fileKey, prodID, itemID;
+  };
+  std::vector<Row> rows;
+  {
+    CDbQuery q = db.ExecQuery("SELECT FileKey,ProdID,ProdItemID FROM T_ProdStock WHERE BillCode=?",
+                              {billCode});
+    for (; !q.eof(); q.nextRow())
+      rows.push_back({q.getStringField(0), q.getStringField(1), q.getStringField(2)});
   }
+  for (const Row& r : rows) {
+    touched.insert({r.prodID, r.itemID});
+    if (r.fileKey.empty()) continue;
+    std::vector<std::pair<std::string, double>> drawn;
+    {
+      CDbQuery q = db.ExecQuery("select InFileKey,SendCount from T_ProdStockPc where OutFileKey=?",
+                                {r.fileKey});
+      for (; !q.eof(); q.nextRow()) drawn.push_back({q.getStringField(0), q.getFloatField(1)});
+    }
+    for (const auto& [inKey, sent] : drawn)
+      db.ExecDML("Update T_ProdStock set SendCount=SendCount-(?) where FileKey=? ",
+                 {Ledger(sent), inKey});
+    if (!drawn.empty()) db.ExecDML("Delete from T_ProdStockPc where OutFileKey=?", {r.fileKey});
+  }
+  db.ExecDML("Delete from T_ProdStock where BillCode=?;", {billCode});
+  for (const Row& r : rows)
+    if (!r.fileKey.empty())
+      CVekDataCommon::AddMobSyncRow(db, "MakeMobStockChangeFile", r.fileKey, 1);
+  for (const auto& [prod, item] : touched) {
+    double cost = 0;
+    if (!CVekDataCommon::UpdateBatchCostPrice(db, prod, item, cost))
+      throw Fail{"", "batch cost of " + prod};
+  }
+  return touched;
+}
 
-  // The bill as its receipts' deletion left it: what it still owes and took from the
-  // balance without a receipt line is what the customer gets back.
+// Removes the header and lines. The bill as its receipts' deletion left it: what it still
+// owes and took from the balance without a receipt line is what the customer gets back.
+// Returns the sale order lines the bill delivered on.
+std::vector<std::string> RemoveBillRows(const BillToDelete& b) {
+  CDBAdapter& db = Db();
   double owe = 0, bal = 0;
+  ReadRowIf("select OweAmount,BalAmount from T_Sale where SaleID=?", {b.saleId}, {&owe, &bal});
   std::vector<std::string> rowIds;
   {
-    CDbQuery q = db.ExecQuery("select OweAmount,BalAmount from T_Sale where SaleID=?", {saleId});
-    if (!q.eof()) {
-      owe = q.getFloatField(0);
-      bal = q.getFloatField(1);
-    }
-  }
-  {
     CDbQuery q =
-        db.ExecQuery("select RowID from T_SaleList where SaleID=? AND RowID<>''", {saleId});
+        db.ExecQuery("select RowID from T_SaleList where SaleID=? AND RowID<>''", {b.saleId});
     for (; !q.eof(); q.nextRow()) rowIds.push_back(q.getStringField(0));
   }
-  db.ExecDML("Delete from T_Sale where SaleID=?", {saleId});
-  db.ExecDML("Delete from T_SaleList where SaleID=?", {saleId});
-  if (billType != kNoMoneyBill && !custCode.empty())
-    MoveCustomerAmounts(custCode, {.owed = -owe, .prepaid = bal});
+  db.ExecDML("Delete from T_Sale where SaleID=?", {b.saleId});
+  db.ExecDML("Delete from T_SaleList where SaleID=?", {b.saleId});
+  if (b.billType != kSaleBillNoMoney && !b.custCode.empty())
+    MoveCustomerAmounts(b.custCode, {.owed = -owe, .prepaid = bal});
+  return rowIds;
+}
 
-  if (!CVekDataCommon::DeleteBillExtend(billCode) || !CVekDataCommon::DeleteBillListEx(billCode))
-    throw Fail{"", "bill extension"};
-
-  // Member card operations of the lines.
-  if (!fileKey.empty()) {
-    const std::string prefix = CardOptPrefix(fileKey);
+// The member card operations of the bill's lines (keyed after the bill's FileKey), and the
+// points it earned (type 3).
+void UndoCardsAndPoints(const BillToDelete& b) {
+  if (!b.fileKey.empty()) {
+    const std::string prefix = CardOptPrefix(b.fileKey);
     std::vector<std::string> opts;
     {
-      CDbQuery q = db.ExecQuery(
+      CDbQuery q = Db().ExecQuery(
           "select OptID from T_VipCardOptList where OptID>? AND OptID<? AND IsDelete=0",
           {prefix, prefix + "\x7f"});
       for (; !q.eof(); q.nextRow()) opts.push_back(q.getStringField(0));
     }
-    for (const std::string& opt : opts)
-      if (!CVekDataCommon::DeleteVipOpt(opt)) throw Fail{"", "card operation " + opt};
+    for (const std::string& opt : opts) {
+      std::string cardMsg;
+      if (!CVekDataCommon::DeleteVipOpt(opt, false, &cardMsg))
+        throw CardFail(cardMsg, "", "card operation " + opt);
+    }
   }
-  // Points the bill earned (type 3).
-  if (!billCode.empty() &&
-      !DeleteBillScore(billCode, clientBillCode.empty() ? billCode : clientBillCode, 3))
-    throw Fail{"", "points of " + billCode};
+  if (!b.billCode.empty() &&
+      !DeleteBillScore(b.billCode, b.clientBillCode.empty() ? b.billCode : b.clientBillCode,
+                       kScoreSale))
+    throw Fail{"", "points of " + b.billCode};
+}
 
-  for (int64_t order : SaleOrdersOfRows(rowIds)) RecomputeSaleOrderDelivery(order);
-
+void RecountTouched(const std::set<ProdItem>& touched) {
   std::vector<std::string> prods, items;
   for (const auto& [prod, item] : touched) {
     prods.push_back(prod);
     if (!item.empty()) items.push_back(item);
   }
-  if (!CVekDataCommon::RecountStock(db, prods, items, 0)) throw Fail{"", "stock recount"};
+  if (!CVekDataCommon::RecountStock(Db(), prods, items, 0))
+    throw Fail{"更新货品当前库存失败！", "stock recount"};
+}
 
-  if (VekSync::WritesChangeFiles()) {
-    db.AfterCommit([billCode, recCodes] {
+// The whole delete, throwing Fail.
+void DeleteSaleBillImpl(int64_t saleId, bool allReceipts, ReceiptsKept kept) {
+  const BillToDelete b = ReadBillToDelete(saleId);
+  CheckDeletable(b);
+  // Receipts first, while the bill still carries what they moved on it.
+  std::vector<std::string> recCodes = DeleteOwnReceipts(b, allReceipts);
+  if (kept == ReceiptsKept::kNone) ReverseLaterReceipts(b.billCode, b.fileKey, recCodes);
+  const std::set<ProdItem> touched = ReverseStock(b.billCode);
+  const std::vector<std::string> rowIds = RemoveBillRows(b);
+  if (!CVekDataCommon::DeleteBillExtend(b.billCode) ||
+      !CVekDataCommon::DeleteBillListEx(b.billCode))
+    throw Fail{"", "bill extension"};
+  UndoCardsAndPoints(b);
+  for (int64_t order : SaleOrdersOfRows(rowIds)) RecomputeSaleOrderDelivery(order);
+  RecountTouched(touched);
+  if (VekSync::WritesChangeFiles())
+    Db().AfterCommit([billCode = b.billCode, recCodes] {
       CVekDataCommon::MakeDelSaleFile(billCode);
       CVekDataCommon::MakeMobSaleFile(billCode, 1);
       for (const std::string& rec : recCodes) CVekDataCommon::MakeMobRecFile(rec, 1);
     });
+}
+
+// ---- Save ----
+
+// One save as its steps go.
+struct SaveRun {
+  const SaleBillSaveInput& in;
+  SaleBillHeader h;
+  bool noMoney = false;
+  int codeKind = kCodeSale;
+  bool drewCode = false, codeChanged = false, reSave = false;
+  std::string oldClientNo;
+  std::vector<ReceiptRef> movingReceipts;  // receipts following the bill to a new customer
+  int64_t saleId = 0;
+  std::set<ProdItem> touched;
+  std::vector<std::string> rowIds;
+  double totalCost = 0, totalBonus = 0;
+  int optSeq = 0;  // card operations of the bill so far
+};
+
+// Step 1: the operator, the date, a new code when none is given, the key.
+void PrepareCode(SaveRun& r) {
+  SaleBillHeader& h = r.h;
+  h.userName = CUtil::GetMemoryValue("_CURUSERNAME");
+  if (h.billDate.empty()) h.billDate = CUtil::GetCurDateTimeString(0);
+  r.noMoney = h.billType == kSaleBillNoMoney;
+  r.codeKind = r.noMoney ? kCodeSaleNoMoney : kCodeSale;
+  if (h.billCode.empty()) {
+    h.billCode = CVekDataCommon::GetNewBillCode(Db(), r.codeKind, h.billDate);
+    if (h.billCode.empty()) throw Fail{kSaveFailed, "no bill code"};
+    r.drewCode = true;
   }
+  r.codeChanged = r.drewCode;
+  if (CUtil::CharCount(h.fileKey) <= 10) h.fileKey = CUtil::GetMiliSecondTime();
+}
+
+// Step 2, a re-save: the old bill goes with all its effects; its key, client codes and the
+// money received on it later stay with the bill (and follow it to another customer).
+void ReplaceEarlierBill(SaveRun& r) {
+  r.reSave = r.in.saleId > 0;
+  r.h.recBillGetAmount = 0;
+  if (!r.reSave) return;
+  std::string oldCode, oldKey, oldCust;
+  if (!ReadRowIf("SELECT BillCode,ClientBillCode,ClientNo,FileKey,CompanyCode FROM T_Sale where "
+                 "SaleID=?;",
+                 {r.in.saleId}, {&oldCode, &r.h.clientBillCode, &r.oldClientNo, &oldKey, &oldCust}))
+    throw Fail{"删除原单据失败！", "no sale bill " + std::to_string(r.in.saleId)};
+  if (!oldKey.empty()) r.h.fileKey = oldKey;
+  r.codeChanged = r.codeChanged || oldCode != r.h.billCode;
+  if (CustCodeByName(r.h.companyName) != oldCust)
+    r.movingReceipts = ReceiptsToMove(oldCode, r.h.fileKey);
+  r.h.recBillGetAmount = RoundMoney(ReadDouble(
+      "Select Sum(ifnull(RecAmount,0)) as RecAmount from T_Receipts where AmountType=? AND "
+      "BillType in (?,?) AND BillID=?",
+      {kAmountBalance, kRecLineSaleRec, kRecLineBalance, r.in.saleId}));
+  try {
+    DeleteSaleBillImpl(r.in.saleId, false, ReceiptsKept::kLaterOnes);
+  } catch (const Fail& f) {
+    if (f.refusal) throw;
+    throw Fail{"删除原单据失败！",
+               "delete of the earlier bill: " + (f.reason.empty() ? f.msg : f.reason)};
+  } catch (const std::exception& e) {
+    throw Fail{"删除原单据失败！", std::string("delete of the earlier bill: ") + e.what()};
+  }
+}
+
+// Step 3: the customer, created when the shop does not know it, and its currency.
+void ResolveCustomerAndCurrency(SaveRun& r) {
+  r.h.companyCode = ResolveCustomer(r.h.companyName);
+  const std::string curName = ExtendText(r.in.billExtend, "CurName");
+  if (curName.empty()) return;
+  const std::string curId = ReadText("select CurID from T_Currency where CurName= ? ;", {curName});
+  if (curId.empty() && curName != CVekDataCommon::kBaseCurName) throw Fail{"币种不存在！", curName};
+  Db().ExecDML("Update T_Customer set CurID=? where CustCode=?",
+               {curId.empty() ? std::string(CVekDataCommon::kBaseCurID) : curId, r.h.companyCode});
+}
+
+// Step 4 and 5: the header, and no stray lines under its id.
+void WriteHeader(SaveRun& r) {
+  try {
+    r.saleId = InsertSaleBillHeader(r.h);
+  } catch (const std::exception& e) {
+    throw Fail{"保存销售主单数据失败!", e.what()};
+  }
+  if (r.saleId <= 0) throw Fail{"保存销售主单数据失败!", "no SaleID"};
+  if (r.reSave)
+    Db().ExecDML("Update T_Sale set ClientNo=? where SaleID=?", {r.oldClientNo, r.saleId});
+  Db().ExecDML("Delete from T_SaleList where SaleID=?", {r.saleId});
+}
+
+// What every line of one save shares.
+struct LineContext {
+  bool ownCost = false, returnPackage = false;
+  std::string warehouse, shopName;
+  std::map<std::string, std::string> units;
+};
+
+// The stock a line moves: the product (or a package's components) leaves stock, and the
+// returnable packaging of the product is lent to the customer.
+void MoveLineStock(SaveRun& r, const LineContext& ctx, const SaleBillLine& l,
+                   const CVekDataCommon::StockItemFacts& prod) {
+  const SaleBillHeader& h = r.h;
+  const double soldQty = l.saleCount * h.copies;
+  const double stockQty = soldQty - l.deductCount;
+  if (prod.typeName == kPackageType) {
+    for (const Component& c : Components(l.saleCode, l.saleItemId, nullptr))
+      IssueStock(c.prodID, c.itemID, stockQty * c.perUnit, kSaleIssue, h.billCode, h.billDate, "",
+                 ctx.warehouse, 0, "", r.touched);
+  } else {
+    IssueStock(l.saleCode, l.saleItemId, stockQty, kSaleIssue, h.billCode, h.billDate, "",
+               ctx.warehouse, l.salePrice, "", r.touched, &prod);
+  }
+  if (!ctx.returnPackage) return;
+  for (const Component& c : Components(l.saleCode, l.saleItemId, kReturnablePackType))
+    IssueStock(c.prodID, c.itemID, soldQty * c.perUnit, kLoanIssue, h.billCode, h.billDate,
+               "销售自动生产借出记录", ctx.warehouse, 0, h.companyCode, r.touched);
+}
+
+// Member card use of line i: stored-value or count cards, and package card items.
+void BookLineCardUse(SaveRun& r, const LineContext& ctx, size_t i, const SaleBillLine& l) {
+  const SaleBillHeader& h = r.h;
+  const Json::Value& data = r.in.cardData;
+  const Json::Value& cards = data.isObject() ? data["Cards"] : Json::Value::nullSingleton();
+  const Json::Value& packs =
+      data.isObject() ? data["VipCardPackage"] : Json::Value::nullSingleton();
+  auto ofLine = [i](const Json::Value& e) {
+    return e.isObject() && CUtil::ToInt(CJsonHelper::AsText(e, "Line")) == (long long)i;
+  };
+  for (Json::ArrayIndex k = 0; cards.isArray() && k < cards.size(); ++k) {
+    const Json::Value& c = cards[k];
+    if (!ofLine(c)) continue;
+    const double amount = CUtil::ToDouble(CJsonHelper::AsText(c, "Amount"));
+    Json::Value extra(Json::objectValue);
+    extra["AddAmount"] = CUtil::GetFormatString(amount, 2);
+    extra["ProdID"] = l.saleCode;
+    extra["ProdItemID"] = l.saleItemId;
+    extra["ShopName"] = ctx.shopName;
+    extra["BillCode"] = h.billCode;
+    extra["Remark"] = "销售单[" + h.billCode + "]";
+    std::string cardMsg;
+    if (!CVekDataCommon::SaveVipCardOpt(CardOptPrefix(h.fileKey) + std::to_string(++r.optSeq),
+                                        h.companyCode, CJsonHelper::AsText(c, "CardID"),
+                                        kVipOptConsume, h.billDate,
+                                        CUtil::ToDouble(CJsonHelper::AsText(c, "BillAmount")),
+                                        CUtil::ToDouble(CJsonHelper::AsText(c, "Discount")), amount,
+                                        1, extra, false, false, &cardMsg))
+      throw CardFail(cardMsg, kLineFailed, "card use");
+  }
+  for (Json::ArrayIndex k = 0; packs.isArray() && k < packs.size(); ++k) {
+    const Json::Value& p = packs[k];
+    if (!ofLine(p)) continue;
+    std::string cardMsg;
+    if (!CVekDataCommon::UpdateVipCardItem(CJsonHelper::AsText(p, "CardItemID"), kVipOptConsume,
+                                           CUtil::ToDouble(CJsonHelper::AsText(p, "Count")), 0, 1,
+                                           CardOptPrefix(h.fileKey) + std::to_string(++r.optSeq),
+                                           &cardMsg))
+      throw CardFail(cardMsg, kLineFailed, "package card use");
+  }
+}
+
+// Step 6 for line i: cost, stock, the row, its extension, card use, the totals.
+void WriteLine(SaveRun& r, LineContext& ctx, size_t i) {
+  const SaleBillHeader& h = r.h;
+  SaleBillLine l = r.in.lines[i];
+  l.saleUnitCode = UnitId(l.saleUnitCode, ctx.units);
+  l.saleShowUnitCode = UnitId(l.saleShowUnitCode, ctx.units);
+  l.copies = h.copies;
+  const CVekDataCommon::StockItemFacts prod = ResolveProduct(l, h.billCode);
+  if (!(ctx.ownCost && l.saleCost != 0))
+    l.saleCost =
+        UnitCost(l.saleCode, l.saleItemId, h.billDate, prod.costPrice) * l.saleCount * h.copies;
+  MoveLineStock(r, ctx, l, prod);
+
+  int64_t lineId = 0;
+  try {
+    lineId = InsertSaleBillLine(r.saleId, h, l);
+  } catch (const std::exception& e) {
+    throw Fail{kLineFailed, e.what()};
+  }
+  const std::vector<Json::Value>& exts = r.in.lineExtends;
+  if (i < exts.size() && exts[i].isObject() &&
+      !CVekDataCommon::SaveBillListEx(h.billCode, lineId, exts[i]))
+    throw Fail{kLineFailed, "line extension"};
+  BookLineCardUse(r, ctx, i, l);
+  r.totalCost += l.saleCost;
+  r.totalBonus += l.bonus;
+  if (!l.rowId.empty()) r.rowIds.push_back(l.rowId);
+}
+
+// Steps 6 and 7: the lines and the bill's totals.
+void WriteLines(SaveRun& r) {
+  LineContext ctx;
+  ctx.ownCost = CUtil::GetVekClientINIVal("SYSCONFIG", "SALECOSTINPUTSET", "0") == "1";
+  ctx.returnPackage = CUtil::GetVekClientINIVal("SYSCONFIG", "RETURNPACKAGE", "0") == "1";
+  ctx.warehouse = ExtendText(r.in.billExtend, "Text5");
+  ctx.shopName = CUtil::GetVekClientINIVal("SYSCONFIG", "MOBDATASHOPNAME", "");
+  for (size_t i = 0; i < r.in.lines.size(); ++i) WriteLine(r, ctx, i);
+  Db().ExecDML("Update T_Sale Set TotalSaleCost=?,TotalBonus=? where SaleID=? ",
+               {Money(r.totalCost), Money(r.totalBonus), r.saleId});
+}
+
+// Step 8: receipts written for the bill before it had its id (and those received later on
+// it) name the bill as it now stands; receipts of owed bills follow it to a new customer.
+void AttachReceipts(const SaveRun& r) {
+  CDBAdapter& db = Db();
+  const SaleBillHeader& h = r.h;
+  db.ExecDML(
+      "Update T_Receipts Set BillID=?,BillCode=?,CompanyCode=?,CompanyName=? where "
+      "SrcBillFileKey=? AND SrcBillFileKey<>''",
+      {r.saleId, h.billCode, h.companyCode, h.companyName, h.fileKey});
+  if (r.codeChanged)
+    db.ExecDML(
+        "Update T_ReceiptsMain Set BillID=?,BillCode=?,CompanyCode=?,CompanyName=? where "
+        "BillCode=? AND BillCode<>''",
+        {r.saleId, h.billCode, h.companyCode, h.companyName, h.billCode});
+  else
+    db.ExecDML(
+        "Update T_ReceiptsMain Set BillID=?,CompanyCode=?,CompanyName=? where BillCode=? AND "
+        "BillCode<>''",
+        {r.saleId, h.companyCode, h.companyName, h.billCode});
+  MoveReceipts(r.movingReceipts, h);
+}
+
+// Steps 10 to 12: the extension document, the sale orders delivered from, the current stock.
+void FinishDocuments(const SaveRun& r) {
+  if (!r.in.billExtend.isNull()) {
+    std::string extMsg;
+    if (!CVekDataCommon::SaveBillExtend(r.h.billCode, r.h.companyName, r.in.billExtend, extMsg))
+      throw Fail{kSaveFailed, "bill extension: " + extMsg};
+  }
+  for (int64_t order : SaleOrdersOfRows(r.rowIds)) RecomputeSaleOrderDelivery(order);
+  RecountTouched(r.touched);
+}
+
+// Steps 13 to 16: the customer's debt and prepaid balance, numbering and client codes of a
+// new code, and what is written once the bill has committed.
+void FinishSave(const SaveRun& r, const std::string& recCode) {
+  CDBAdapter& db = Db();
+  const SaleBillHeader& h = r.h;
+  if (!r.noMoney)
+    MoveCustomerAmounts(h.companyCode, {.owed = SaleBillOweAmount(h), .prepaid = -h.balAmount},
+                        h.billDate);
+  if (r.codeChanged) {
+    if (r.drewCode) CVekDataCommon::IncreaseBillCode(db, r.codeKind, h.billDate);
+    db.ExecDML("Update T_Sale set ClientNo =?,ClientBillCode =? where BillCode=?",
+               {CUtil::GetMemoryValue("MACHNO"), h.billCode, h.billCode});
+  }
+  QueueSaveFiles(h.billCode, !r.reSave, recCode);
+  const bool mallPos = !r.noMoney && CUtil::GetVekClientINIVal("SYSCONFIG", "MALLPOS", "0") == "1";
+  const std::string mallLine =
+      h.billCode + "\t" + MoneyText(RoundMoney(h.discountAmount)) + "\t" + h.billDate + "\r\n";
+  db.AfterCommit([code = h.billCode, mallPos, mallLine] {
+    if (mallPos) CUtil::WriteMallPosFile(mallLine);
+    DropNeedSave(code);
+  });
 }
 
 }  // namespace
@@ -448,7 +843,7 @@ void DeleteSaleBillImpl(int64_t saleId, bool allReceipts) {
 bool DeleteSaleBill(int64_t saleId, bool allReceipts, std::string& msg) {
   msg.clear();
   try {
-    DeleteSaleBillImpl(saleId, allReceipts);
+    DeleteSaleBillImpl(saleId, allReceipts, ReceiptsKept::kNone);
     return true;
   } catch (const Fail& f) {
     LogOpError("CCustomerBLL::DeleteSaleBill", f.reason.empty() ? f.msg : f.reason);
@@ -469,231 +864,18 @@ bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& bil
   msg.clear();
   saleId = 0;
   try {
-    CDBAdapter& db = Db();
-    SaleBillHeader h = in.header;
-    h.userName = CUtil::GetMemoryValue("_CURUSERNAME");
-    h.billDate = h.billDate.empty() ? CUtil::GetCurDateTimeString(0) : h.billDate;
-    const bool noMoney = h.billType == kNoMoneyBill;
-    const int codeKind = noMoney ? kCodeKindNoMoney : kCodeKindSale;
-
-    // 1. Code and key.
-    bool drewCode = false;
-    if (h.billCode.empty()) {
-      h.billCode = CVekDataCommon::GetNewBillCode(db, codeKind, h.billDate);
-      if (h.billCode.empty()) throw Fail{kSaveFailed, "no bill code"};
-      drewCode = true;
-    }
-    if (CUtil::CharCount(h.fileKey) <= 10) h.fileKey = CUtil::GetMiliSecondTime();
-
-    // 2. Re-save: the old bill goes with all its effects; its key, client codes and the
-    //    money received on it later stay with the bill.
-    bool codeChanged = drewCode;
-    std::string oldClientNo;
-    bool reSave = in.saleId > 0;
-    if (reSave) {
-      std::string oldCode;
-      {
-        CDbQuery q = db.ExecQuery(
-            "SELECT BillCode,ClientBillCode,ClientNo,FileKey FROM T_Sale where SaleID=?;",
-            {in.saleId});
-        if (q.eof()) throw Fail{"删除原单据失败！", "no sale bill " + std::to_string(in.saleId)};
-        oldCode = q.getStringField(0);
-        h.clientBillCode = q.getStringField(1);
-        oldClientNo = q.getStringField(2);
-        if (!q.getStringField(3).empty()) h.fileKey = q.getStringField(3);
-      }
-      codeChanged = codeChanged || oldCode != h.billCode;
-      h.recBillGetAmount = RoundMoney(ReadDouble(
-          "Select Sum(ifnull(RecAmount,0)) as RecAmount from T_Receipts where AmountType=2 AND "
-          "BillType in (3,19) AND BillID=?",
-          {in.saleId}));
-      std::string delMsg;
-      if (!DeleteSaleBill(in.saleId, false, delMsg))
-        throw Fail{"删除原单据失败！", "delete of the earlier bill: " + delMsg};
-    } else {
-      h.recBillGetAmount = 0;
-    }
-
-    // 3. Customer and its currency.
-    h.companyCode = ResolveCustomer(h.companyName);
-    if (const std::string curName = ExtendText(in.billExtend, "CurName"); !curName.empty()) {
-      const std::string curId =
-          ReadText("select CurID from T_Currency where CurName= ? ;", {curName});
-      if (curId.empty()) {
-        if (curName != CVekDataCommon::kBaseCurName) throw Fail{"币种不存在！", curName};
-      }
-      db.ExecDML("Update T_Customer set CurID=? where CustCode=?",
-                 {curId.empty() ? std::string(CVekDataCommon::kBaseCurID) : curId, h.companyCode});
-    }
-
-    // 4. Header.
-    try {
-      saleId = InsertSaleBillHeader(h);
-    } catch (const std::exception& e) {
-      throw Fail{"保存销售主单数据失败!", e.what()};
-    }
-    if (saleId <= 0) throw Fail{"保存销售主单数据失败!", "no SaleID"};
-    if (reSave) db.ExecDML("Update T_Sale set ClientNo=? where SaleID=?", {oldClientNo, saleId});
-
-    // 5. No stray lines under the new id.
-    db.ExecDML("Delete from T_SaleList where SaleID=?", {saleId});
-
-    // 6. Lines.
-    const bool ownCost = CUtil::GetVekClientINIVal("SYSCONFIG", "SALECOSTINPUTSET", "0") == "1";
-    const bool returnPackage = CUtil::GetVekClientINIVal("SYSCONFIG", "RETURNPACKAGE", "0") == "1";
-    const std::string warehouse = ExtendText(in.billExtend, "Text5");
-    std::map<std::string, std::string> units;
-    std::set<std::pair<std::string, std::string>> touched;
-    std::vector<std::string> rowIds;
-    double totalCost = 0, totalBonus = 0;
-    const Json::Value& cards =
-        in.cardData.isObject() ? in.cardData["Cards"] : Json::Value::nullSingleton();
-    const Json::Value& packs =
-        in.cardData.isObject() ? in.cardData["VipCardPackage"] : Json::Value::nullSingleton();
-    const std::string shopName = CUtil::GetVekClientINIVal("SYSCONFIG", "MOBDATASHOPNAME", "");
-    int optSeq = 0;
-    for (size_t i = 0; i < in.lines.size(); ++i) {
-      SaleBillLine l = in.lines[i];
-      l.saleUnitCode = UnitId(l.saleUnitCode, units);
-      l.saleShowUnitCode = UnitId(l.saleShowUnitCode, units);
-      const double soldQty = l.saleCount * h.copies;
-      const double stockQty = soldQty - l.deductCount;
-      l.copies = h.copies;
-
-      const CVekDataCommon::StockItemFacts prod = ResolveProduct(l, h.billCode);
-      if (!(ownCost && l.saleCost != 0))
-        l.saleCost = UnitCost(l.saleCode, l.saleItemId, h.billDate, prod.costPrice) * soldQty;
-
-      if (prod.typeName == kPackageType) {
-        for (const Component& c : Components(l.saleCode, l.saleItemId, nullptr))
-          IssueStock(c.prodID, c.itemID, stockQty * c.perUnit, kSaleIssue, h.billCode, h.billDate,
-                     "", warehouse, 0, "", touched);
-      } else {
-        IssueStock(l.saleCode, l.saleItemId, stockQty, kSaleIssue, h.billCode, h.billDate, "",
-                   warehouse, l.salePrice, "", touched, &prod);
-      }
-      if (returnPackage) {
-        for (const Component& c : Components(l.saleCode, l.saleItemId, kReturnablePackType))
-          IssueStock(c.prodID, c.itemID, soldQty * c.perUnit, kLoanIssue, h.billCode, h.billDate,
-                     "销售自动生产借出记录", warehouse, 0, h.companyCode, touched);
-      }
-
-      int64_t lineId = 0;
-      try {
-        lineId = InsertSaleBillLine(saleId, h, l);
-      } catch (const std::exception& e) {
-        throw Fail{kLineFailed, e.what()};
-      }
-      if (i < in.lineExtends.size() && in.lineExtends[i].isObject() &&
-          !CVekDataCommon::SaveBillListEx(h.billCode, lineId, in.lineExtends[i]))
-        throw Fail{kLineFailed, "line extension"};
-
-      // Member card use of the line.
-      if (cards.isArray()) {
-        for (const Json::Value& c : cards) {
-          if (!c.isObject() || CUtil::ToInt(CJsonHelper::AsText(c, "Line")) != (long long)i)
-            continue;
-          const double amount = CUtil::ToDouble(CJsonHelper::AsText(c, "Amount"));
-          Json::Value extra(Json::objectValue);
-          extra["AddAmount"] = CUtil::GetFormatString(amount, 2);
-          extra["ProdID"] = l.saleCode;
-          extra["ProdItemID"] = l.saleItemId;
-          extra["ShopName"] = shopName;
-          extra["BillCode"] = h.billCode;
-          extra["Remark"] = "销售单[" + h.billCode + "]";
-          std::string cardMsg;
-          if (!CVekDataCommon::SaveVipCardOpt(CardOptPrefix(h.fileKey) + std::to_string(++optSeq),
-                                              h.companyCode, CJsonHelper::AsText(c, "CardID"),
-                                              CVekDataCommon::kVipOptConsume, h.billDate,
-                                              CUtil::ToDouble(CJsonHelper::AsText(c, "BillAmount")),
-                                              CUtil::ToDouble(CJsonHelper::AsText(c, "Discount")),
-                                              amount, 1, extra, false, false, &cardMsg))
-            throw Fail{kLineFailed, "card use: " + cardMsg};
-        }
-      }
-      if (packs.isArray()) {
-        for (const Json::Value& p : packs) {
-          if (!p.isObject() || CUtil::ToInt(CJsonHelper::AsText(p, "Line")) != (long long)i)
-            continue;
-          std::string cardMsg;
-          if (!CVekDataCommon::UpdateVipCardItem(
-                  CJsonHelper::AsText(p, "CardItemID"), CVekDataCommon::kVipOptConsume,
-                  CUtil::ToDouble(CJsonHelper::AsText(p, "Count")), 0, 1,
-                  CardOptPrefix(h.fileKey) + std::to_string(++optSeq), &cardMsg))
-            throw Fail{kLineFailed, "package card use: " + cardMsg};
-        }
-      }
-      totalCost += l.saleCost;
-      totalBonus += l.bonus;
-      if (!l.rowId.empty()) rowIds.push_back(l.rowId);
-    }
-
-    // 7. Totals.
-    db.ExecDML("Update T_Sale Set TotalSaleCost=?,TotalBonus=? where SaleID=? ",
-               {Money(totalCost), Money(totalBonus), saleId});
-
-    // 8. Receipts written for the bill before it had its id.
-    db.ExecDML(
-        "Update T_Receipts Set BillID=?,BillCode=?,CompanyCode=?,CompanyName=? where "
-        "SrcBillFileKey=? AND SrcBillFileKey<>''",
-        {saleId, h.billCode, h.companyCode, h.companyName, h.fileKey});
-    if (codeChanged)
-      db.ExecDML(
-          "Update T_ReceiptsMain Set BillID=?,BillCode=?,CompanyCode=?,CompanyName=? where "
-          "BillCode=? AND BillCode<>''",
-          {saleId, h.billCode, h.companyCode, h.companyName, h.billCode});
-    else
-      db.ExecDML(
-          "Update T_ReceiptsMain Set BillID=?,CompanyCode=?,CompanyName=? where BillCode=? AND "
-          "BillCode<>''",
-          {saleId, h.companyCode, h.companyName, h.billCode});
-
-    // 9. The money taken.
-    std::string recCode;
-    if (!noMoney) recCode = BookSaleReceipt(in, saleId, h);
-
-    // 10. Extension document.
-    if (!in.billExtend.isNull()) {
-      std::string extMsg;
-      if (!CVekDataCommon::SaveBillExtend(h.billCode, h.companyName, in.billExtend, extMsg))
-        throw Fail{kSaveFailed, "bill extension: " + extMsg};
-    }
-
-    // 11. Sale orders delivered from.
-    for (int64_t order : SaleOrdersOfRows(rowIds)) RecomputeSaleOrderDelivery(order);
-
-    // 12. Current stock from the ledger.
-    std::vector<std::string> prods, items;
-    for (const auto& [prod, item] : touched) {
-      prods.push_back(prod);
-      if (!item.empty()) items.push_back(item);
-    }
-    if (!CVekDataCommon::RecountStock(db, prods, items, 0))
-      throw Fail{"更新货品当前库存失败！", "stock recount"};
-
-    // 13. The customer's debt and prepaid balance.
-    if (!noMoney)
-      MoveCustomerAmounts(h.companyCode, {.owed = SaleBillOweAmount(h), .prepaid = -h.balAmount},
-                          h.billDate);
-
-    // 14. Numbering and client codes of a new code.
-    if (codeChanged) {
-      if (drewCode) CVekDataCommon::IncreaseBillCode(db, codeKind, h.billDate);
-      db.ExecDML("Update T_Sale set ClientNo =?,ClientBillCode =? where BillCode=?",
-                 {CUtil::GetMemoryValue("MACHNO"), h.billCode, h.billCode});
-    }
-
-    // 15, 16 and the mall till: only once the bill has committed.
-    QueueSaveFiles(h.billCode, !reSave, recCode);
-    const std::string code = h.billCode;
-    const bool mallPos = !noMoney && CUtil::GetVekClientINIVal("SYSCONFIG", "MALLPOS", "0") == "1";
-    const std::string mallLine =
-        h.billCode + "\t" + MoneyText(RoundMoney(h.discountAmount)) + "\t" + h.billDate + "\r\n";
-    db.AfterCommit([code, mallPos, mallLine] {
-      if (mallPos) CUtil::WriteMallPosFile(mallLine);
-      DropNeedSave(code);
-    });
-    billCode = h.billCode;
+    SaveRun r{in, in.header};
+    PrepareCode(r);
+    ReplaceEarlierBill(r);
+    ResolveCustomerAndCurrency(r);
+    WriteHeader(r);
+    WriteLines(r);
+    AttachReceipts(r);
+    const std::string recCode = r.noMoney ? "" : BookSaleReceipt(in, r.saleId, r.h);
+    FinishDocuments(r);
+    FinishSave(r, recCode);
+    saleId = r.saleId;
+    billCode = r.h.billCode;
     return true;
   } catch (const Fail& f) {
     LogOpError(kOp, f.reason.empty() ? f.msg : f.reason);

@@ -14,7 +14,10 @@
 // Invariants kept: the current stock of every product item a bill touches equals the sum of
 // its ledger rows afterwards; re-saving bill A as B leaves stock, ledger, batches, receipts,
 // card balances and the customer's CurAmount and BalanceAmount as saving B once would (the
-// receipts received later against A stay and are carried into RecBillGetAmount).
+// receipts received later against A stay, are carried into RecBillGetAmount and follow the
+// bill, header and lines, when it moves to another customer); after a delete no receipt line
+// pays the bill any more. So every customer's owed and prepaid amounts stay what its bills,
+// receipts and deposits say.
 #pragma once
 
 #include <json/json.h>
@@ -61,13 +64,19 @@ struct SaleBillSaveInput {
 // Saves (or re-saves) the bill. saleId receives the new SaleID, billCode the code used.
 // Messages: "删除原单据失败！", "保存客户资料失败!", "币种不存在！", "保存销售主单数据失败!",
 // "新增货品资料失败！", "更新货品当前库存失败！", "保存销售明细失败!", "保存销售单失败!"
-// or "保存销售单失败！错误信息%s".
+// or "保存销售单失败！错误信息%s". A re-save under another customer is refused with
+// "收款单[<code>]还收了其他单据或用了客户余额，单据不能改为其他客户，请先删除该收款单！" while a
+// receipt of owed bills that paid the bill also paid other documents or used the prepaid
+// balance (drawn on the first customer's deposits): such a receipt cannot move as a whole.
 bool SaveSaleBill(const SaleBillSaveInput& in, int64_t& saleId, std::string& billCode,
                   std::string& msg);
 
 // Deletes the bill and reverses all it did. allReceipts: delete every receipt whose header
 // names the bill (except extension-fee receipts, which go with the extension); otherwise
-// only the receipt taken with the bill (header BillType 1). Refused: an audited bill
+// only the receipt taken with the bill (header BillType 1). Either way every line that paid
+// the bill later (receipts of owed bills: line types 3 and 19 naming the bill by its key or
+// code) is taken out of its receipt and reversed (ledger/receipt_delete.h,
+// DeleteReceiptLines); a receipt left without lines goes. Refused: an audited bill
 // ("已审核的单据不能删除！") and, unless _CLIENT_UPDATE is "1", a bill dated on or before
 // the latest sales settlement ("单据锁定,删除失败！"). Unknown bill: "单据不存在！".
 bool DeleteSaleBill(int64_t saleId, bool allReceipts, std::string& msg);

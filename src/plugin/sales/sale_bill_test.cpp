@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "ledger/receipt_delete.h"
 #include "member/card_ledger.h"
 #include "receivables/receive.h"
-#include "sales/sale_order_delivery.h"
 #include "sales/sale_bill_fixture.h"
+#include "sales/sale_order_delivery.h"
+#include "testing/fault_sweep.h"
 #include "vekcommon/util.h"
 
 using namespace CCustomerBLL;
@@ -70,8 +72,9 @@ class SaleBillTest : public SaleBillFixture {
         {custCode, std::string(kCust)});
     Json::Value extra(Json::objectValue);
     extra["AddAmount"] = "500";
-    return CVekDataCommon::SaveVipCardOpt("ISSUE1", custCode, "CARD1", CVekDataCommon::kVipOptRecharge,
-                                          "2024-03-01", 500, 0, 500, 1, extra);
+    return CVekDataCommon::SaveVipCardOpt("ISSUE1", custCode, "CARD1",
+                                          CVekDataCommon::kVipOptRecharge, "2024-03-01", 500, 0,
+                                          500, 1, extra);
   }
 
   SaleBillSaveInput Input(const Bill& b, int64_t saleId = 0, const std::string& code = kCode) {
@@ -118,34 +121,41 @@ class SaleBillTest : public SaleBillFixture {
   std::string Effects() {
     return Rows("select ProdID,CurStock from T_Prod order by ProdID") +
            Rows("select ProdItemID,CurStock from T_ProdItem order by ProdItemID") +
-           Rows("select ProdID,ProdItemID,ChangeType,BillCode,Count,NewStock,SendCount,Status,"
-                "Price,PcPrice from T_ProdStock order by ProdID,ProdItemID,ChangeType,BillCode,"
-                "Count,ID") +
-           Rows("select ProdID,ProdItemID,SendCount,Price,CostPrice from T_ProdStockPc order by "
-                "ProdID,ProdItemID,SendCount,Price") +
+           Rows(
+               "select ProdID,ProdItemID,ChangeType,BillCode,Count,NewStock,SendCount,Status,"
+               "Price,PcPrice from T_ProdStock order by ProdID,ProdItemID,ChangeType,BillCode,"
+               "Count,ID") +
+           Rows(
+               "select ProdID,ProdItemID,SendCount,Price,CostPrice from T_ProdStockPc order by "
+               "ProdID,ProdItemID,SendCount,Price") +
            Rows("select CustName,CurAmount,BalanceAmount from T_Customer order by CustName") +
-           Rows("select BillCode,BillAmount,DiscountAmount,GetAmount,RecBillGetAmount,OweAmount,"
-                "BalAmount,Copies,TotalSaleCost from T_Sale order by BillCode") +
-           Rows("select SaleCode,SaleItemID,SaleCount,SaleCost,Copies,DeductCount from T_SaleList "
-                "order by SaleCode,SaleItemID,SaleCount") +
+           Rows(
+               "select BillCode,BillAmount,DiscountAmount,GetAmount,RecBillGetAmount,OweAmount,"
+               "BalAmount,Copies,TotalSaleCost from T_Sale order by BillCode") +
+           Rows(
+               "select SaleCode,SaleItemID,SaleCount,SaleCost,Copies,DeductCount from T_SaleList "
+               "order by SaleCode,SaleItemID,SaleCount") +
            // BillAmount and OweAmount of receipts record the bill as it stood when the
            // money came; what moved is RecAmount and BalanceAmount.
-           Rows("select BillType,RecAmount,CompanyName from T_ReceiptsMain order by BillType,"
-                "RecAmount,ID") +
-           Rows("select BillType,AmountType,RecAmount,BalanceAmount,AccountName,ProjectName,"
-                "CASE WHEN BillCode LIKE 'XSD%' THEN BillCode ELSE '' END from T_Receipts order "
-                "by BillType,AmountType,RecAmount,BalanceAmount") +
+           Rows(
+               "select BillType,RecAmount,CompanyName from T_ReceiptsMain order by BillType,"
+               "RecAmount,ID") +
+           Rows(
+               "select BillType,AmountType,RecAmount,BalanceAmount,AccountName,ProjectName,"
+               "CASE WHEN BillCode LIKE 'XSD%' THEN BillCode ELSE '' END from T_Receipts order "
+               "by BillType,AmountType,RecAmount,BalanceAmount") +
            Rows("select CardID,AddAmount,UsedAmount,LeaveAmount from T_VipCard order by CardID") +
-           Rows("select CardID,OptType,AddAmount from T_VipCardOptList where IsDelete=0 order by "
-                "CardID,OptType,AddAmount");
+           Rows(
+               "select CardID,OptType,AddAmount from T_VipCardOptList where IsDelete=0 order by "
+               "CardID,OptType,AddAmount");
   }
 
   // Every table, every column: the database as it is.
   std::string Everything() {
     std::vector<std::string> tables;
     {
-      CDbQuery q = db_->ExecQuery(
-          "select name from sqlite_master where type='table' order by name");
+      CDbQuery q =
+          db_->ExecQuery("select name from sqlite_master where type='table' order by name");
       for (; !q.eof(); q.nextRow()) tables.push_back(q.getStringField(0));
     }
     std::string out;
@@ -156,6 +166,14 @@ class SaleBillTest : public SaleBillFixture {
 
   double Field(const std::string& sql, const DbParams& params = {}) {
     return db_->ExecForScalarDouble(sql, params);
+  }
+
+  // Runs an operation; a failure must come with its message.
+  static bool Failing(const std::function<bool(std::string&)>& op) {
+    std::string msg;
+    const bool ok = op(msg);
+    EXPECT_TRUE(ok || !msg.empty()) << "failed without a message";
+    return ok;
   }
 };
 
@@ -194,13 +212,21 @@ TEST_F(SaleBillTest, ResaveEqualsSavingTheNewContentsOnce) {
     const char* name;
     Bill a, b;
   } cases[] = {
-      {"line added", {{Line("P1", "", 2, 10)}, 1, 20}, {{Line("P1", "", 2, 10), Line("P2", "P2-A", 3, 5)}, 1, 35}},
-      {"line removed", {{Line("P1", "", 2, 10), Line("P2", "P2-B", 1, 5)}, 1, 0}, {{Line("P2", "P2-B", 1, 5)}, 1, 0}},
+      {"line added",
+       {{Line("P1", "", 2, 10)}, 1, 20},
+       {{Line("P1", "", 2, 10), Line("P2", "P2-A", 3, 5)}, 1, 35}},
+      {"line removed",
+       {{Line("P1", "", 2, 10), Line("P2", "P2-B", 1, 5)}, 1, 0},
+       {{Line("P2", "P2-B", 1, 5)}, 1, 0}},
       {"line changed", {{Line("P1", "", 60, 10)}, 1, 600}, {{Line("P1", "", 5, 12)}, 1, 30}},
       {"copies", {{Line("P2", "P2-A", 1, 10)}, 3, 10}, {{Line("P2", "P2-A", 1, 10)}, 2, 25}},
       {"deduction", {{Line("P1", "", 4, 10, 4)}, 1, 0}, {{Line("P1", "", 4, 10, 1)}, 1, 40}},
-      {"paid from balance", {{Line("P3", "", 2, 30)}, 1, 60, 60}, {{Line("P3", "", 3, 30)}, 1, 90, 40}},
-      {"card line", {{Line("P1", "", 1, 20)}, 1, 0, 0, true}, {{Line("P1", "", 2, 20)}, 1, 20, 0, true}},
+      {"paid from balance",
+       {{Line("P3", "", 2, 30)}, 1, 60, 60},
+       {{Line("P3", "", 3, 30)}, 1, 90, 40}},
+      {"card line",
+       {{Line("P1", "", 1, 20)}, 1, 0, 0, true},
+       {{Line("P1", "", 2, 20)}, 1, 20, 0, true}},
       {"card removed", {{Line("P1", "", 1, 20)}, 1, 0, 0, true}, {{Line("P1", "", 1, 20)}, 1, 20}},
       {"new product", {{Line("P1", "", 1, 20)}, 1, 0}, {{Line("NEW", "NEW-1", 2, 20)}, 1, 0}},
   };
@@ -212,7 +238,8 @@ TEST_F(SaleBillTest, ResaveEqualsSavingTheNewContentsOnce) {
       std::string code, msg;
       if (pass == 1) {
         ASSERT_TRUE(SaveSaleBill(Input(c.a), id, code, msg)) << c.name << msg;
-        const std::string key = db_->ExecForScalarStr("select FileKey from T_Sale where SaleID=?", {id});
+        const std::string key =
+            db_->ExecForScalarStr("select FileKey from T_Sale where SaleID=?", {id});
         ASSERT_TRUE(SaveSaleBill(Input(c.b, id), id, code, msg)) << c.name << msg;
         EXPECT_EQ(key, db_->ExecForScalarStr("select FileKey from T_Sale where SaleID=?", {id}))
             << c.name;
@@ -316,7 +343,8 @@ TEST_F(SaleBillTest, DeliveryRaisesTheOrderLines) {
   EXPECT_DOUBLE_EQ(5, Field("select OrderStatus from T_SaleOrderMain where OrderID=7"));
   EXPECT_DOUBLE_EQ(7, Field("select RecCount from T_SaleOrderMain where OrderID=7"));
   std::string msg;
-  ASSERT_TRUE(Delete(db_->ExecForScalarInt("select SaleID from T_Sale where BillCode=?", {kCode}), msg));
+  ASSERT_TRUE(
+      Delete(db_->ExecForScalarInt("select SaleID from T_Sale where BillCode=?", {kCode}), msg));
   EXPECT_DOUBLE_EQ(0, Field("select RecCount from T_SaleOrderMain where OrderID=7"));
 }
 
@@ -326,15 +354,51 @@ TEST_F(SaleBillTest, ConsignmentMarksALineOnce) {
   ext["SaleVal0"] = "x";
   in.lineExtends = {ext};
   Save(in);
-  const int64_t lineId = db_->ExecForScalarInt("select ID from T_SaleList where SaleBillCode=?", {kCode});
+  const int64_t lineId =
+      db_->ExecForScalarInt("select ID from T_SaleList where SaleBillCode=?", {kCode});
   ConsignSettleLine l;
   l.lineId = lineId;
   l.saleVals[0] = "a";
   std::string msg;
   ASSERT_TRUE(SettleConsignment(kCode, {l, l}, msg));
-  EXPECT_EQ("已代销结算", db_->ExecForScalarStr("select Remark from T_SaleList where ID=?", {lineId}));
+  EXPECT_EQ("已代销结算",
+            db_->ExecForScalarStr("select Remark from T_SaleList where ID=?", {lineId}));
   EXPECT_EQ("a", db_->ExecForScalarStr("select SaleVal1 from T_BillListExtend where BillItemID=?",
                                        {lineId}));
+}
+
+// A bill paid by a card that has since been returned is neither deleted nor re-saved (that
+// would undo the card's consumption one by one) until the return is undone.
+TEST_F(SaleBillTest, BillPaidByAReturnedCardWaitsForTheReturnToBeUndone) {
+  const int64_t id = Save(Input(Bill{{Line("P1", "", 1, 20)}, 1, 20, 0, true}));
+  {
+    DbTransaction tx(*db_);
+    ASSERT_TRUE(CVekDataCommon::SaveVipCardOpt("RETURN1", CustCode(), "CARD1", kVipOptReturn,
+                                               "2024-03-05", 0, 0, 0, 1,
+                                               Json::Value(Json::objectValue)));
+    tx.Commit();
+  }
+  const std::string before = Everything();
+  std::string msg;
+  EXPECT_FALSE(Delete(id, msg));
+  EXPECT_EQ(CVekDataCommon::kReturnedCardUndoRefusal, msg);
+  {
+    int64_t again = 0;
+    std::string code;
+    DbTransaction tx(*db_);
+    EXPECT_FALSE(SaveSaleBill(Input(Bill{{Line("P1", "", 2, 20)}, 1, 40}, id), again, code, msg));
+    EXPECT_EQ(CVekDataCommon::kReturnedCardUndoRefusal, msg);
+  }
+  EXPECT_EQ(before, Everything());
+  {
+    DbTransaction tx(*db_);
+    ASSERT_TRUE(CVekDataCommon::DeleteVipOpt("RETURN1"));
+    tx.Commit();
+  }
+  ASSERT_TRUE(Delete(id, msg)) << msg;
+  EXPECT_EQ("V001|1|500.0",
+            db_->ExecForScalarStr("select CardNo||'|'||Status||'|'||LeaveAmount from T_VipCard "
+                                  "where CardID='CARD1'"));
 }
 
 // Failing each statement in turn: the operation fails with its message and the rollback
@@ -347,32 +411,178 @@ TEST_F(SaleBillTest, EveryFailingStatementLeavesTheDatabaseUnchanged) {
     const char* name;
     std::function<bool(std::string&)> run;
   } ops[] = {
-      {"new", [&](std::string& m) { int64_t id; std::string c; return SaveSaleBill(Input(b, 0, "XSD-T-002"), id, c, m); }},
-      {"re-save", [&](std::string& m) { int64_t id; std::string c; return SaveSaleBill(Input(b, existing), id, c, m); }},
-      {"delete", [&](std::string& m) { return DeleteSaleBill(existing, true, m); }},
+      {"new",
+       [&](std::string& m) {
+         int64_t id;
+         std::string c;
+         return SaveSaleBill(Input(b, 0, "XSD-T-002"), id, c, m);
+       }},
+      {"re-save",
+       [&](std::string& m) {
+         int64_t id;
+         std::string c;
+         return SaveSaleBill(Input(b, existing), id, c, m);
+       }},
+      {"delete",
+       [&](std::string& m) {
+         return DeleteSaleBill(
+             db_->ExecForScalarInt("select SaleID from T_Sale where BillCode=?", {kCode}), true, m);
+       }},
   };
-  const std::string before = Everything();
   for (const Op& op : ops) {
-    int64_t statements = 0;
-    {
-      std::string msg;
-      db_->BeginTransaction();
-      const int64_t start = db_->StatementCount();
-      ASSERT_TRUE(op.run(msg)) << op.name << msg;
-      statements = db_->StatementCount() - start;
-      db_->RollbackTransaction();
-    }
-    ASSERT_EQ(before, Everything()) << op.name;
-    for (int64_t n = 1; n <= statements; ++n) {
-      std::string msg;
-      db_->BeginTransaction();
-      db_->FailStatementAfter(static_cast<int>(n));
-      const bool ok = op.run(msg);
-      db_->FailStatementAfter(0);
-      db_->RollbackTransaction();
-      EXPECT_FALSE(ok) << op.name << " statement " << n;
-      EXPECT_FALSE(msg.empty()) << op.name << " statement " << n;
-      ASSERT_EQ(before, Everything()) << op.name << " statement " << n;
-    }
+    SCOPED_TRACE(op.name);
+    SweepFaults(*db_, {.action = [&] { return Failing(op.run); },
+                       .ownsTransaction = false,
+                       .everyFaultFails = true});
   }
+}
+
+// A bill paid later through receipts of owed bills: one receipt that also paid another bill,
+// one that paid it alone, partly from the prepaid balance.
+class SaleBillPaidLaterTest : public SaleBillTest {
+ protected:
+  void SetUp() override {
+    SaleBillTest::SetUp();
+    a_ = Save(Input(Bill{{Line("P1", "", 1, 100)}, 1, 0}, 0, "XSD-A"));
+    b_ = Save(Input(Bill{{Line("P3", "", 1, 50)}, 1, 0}, 0, "XSD-B"));
+    both_ = Collect(kCust, {{a_, 30}, {b_, 20}});
+    alone_ = Collect(kCust, {{a_, 40}}, 25);
+  }
+
+  // A receipt of owed bills of the customer; returns its code.
+  std::string Collect(const std::string& cust, std::vector<std::pair<int64_t, double>> pays,
+                      double balance = 0) {
+    Json::Value bills(Json::arrayValue);
+    for (const auto& [id, amount] : pays) {
+      Json::Value item(Json::objectValue);
+      item["BillID"] = std::to_string(id);
+      item["GetAmount"] = CUtil::GetFormatString(amount, 2);
+      bills.append(item);
+    }
+    std::string rec, msg;
+    DbTransaction tx(*db_);
+    EXPECT_TRUE(ReceiveOwedBills(cust, "", bills, balance, "2024-03-06", "", rec, msg)) << msg;
+    tx.Commit();
+    return rec;
+  }
+
+  // What the customer owes and has prepaid, as stored, then as its bills and receipts say.
+  std::string Owed(const std::string& cust) {
+    const std::string code = CustCode(cust);
+    auto num = [&](const std::string& sql) {
+      return CUtil::GetFormatString(db_->ExecForScalarDouble(sql, {code}), 2);
+    };
+    return num("select CurAmount+InitAmount from T_Customer where CustCode=?1") + "|" +
+           num("select BalanceAmount+InitBalAmount from T_Customer where CustCode=?1") + " " +
+           num("select (select ifnull(sum(DiscountAmount*Copies),0) from T_Sale where "
+               "CompanyCode=?1 And BillType<>-1)-(select ifnull(sum(a.RecAmount),0) from "
+               "T_Receipts a join T_ReceiptsMain m on a.MainBillID=m.ID where m.CompanyCode=?1 "
+               "And a.BillType in (1,3,19) And m.BillType<>17)") +
+           "|" +
+           num("select ifnull(sum(a.BalanceAmount),0) from T_Receipts a join T_ReceiptsMain m "
+               "on a.MainBillID=m.ID where m.CompanyCode=?1 And m.BillType=17");
+  }
+
+  int64_t a_ = 0, b_ = 0;
+  std::string both_, alone_;
+};
+
+// Deleting a bill also takes back what receipts of owed bills paid on it: the receipt that paid
+// it alone goes (with the balance it drew), the one that paid another bill too keeps that one.
+TEST_F(SaleBillPaidLaterTest, DeleteReversesEveryReceiptLineThatPaidIt) {
+  EXPECT_EQ("60.00|75.00 60.00|75.00", Owed(kCust));
+  std::string msg;
+  ASSERT_TRUE(Delete(a_, msg)) << msg;
+  EXPECT_EQ(0, db_->ExecForScalarInt("select count(1) from T_Receipts where BillCode='XSD-A'"));
+  EXPECT_EQ(0,
+            db_->ExecForScalarInt("select count(1) from T_Receipts where RecCode=? or BillCode=?",
+                                  {alone_, alone_}));
+  EXPECT_EQ(0,
+            db_->ExecForScalarInt("select count(1) from T_ReceiptsMain where RecCode=?", {alone_}));
+  EXPECT_EQ("20.000000|20.000000|\n",
+            Rows("select a.RecAmount,m.RecAmount from T_Receipts a join T_ReceiptsMain m on "
+                 "a.MainBillID=m.ID where m.RecCode=?",
+                 {both_}));
+  // B still owes 30; the deposit is whole again.
+  EXPECT_EQ("30.00|100.00 30.00|100.00", Owed(kCust));
+}
+
+// Re-saving a bill under another customer takes the receipt that collected its debt along,
+// header and lines; deleting that receipt afterwards credits the new customer.
+TEST_F(SaleBillPaidLaterTest, ResaveUnderAnotherCustomerMovesItsReceipt) {
+  const int64_t c = Save(Input(Bill{{Line("P1", "", 1, 100)}, 1, 0}, 0, "XSD-C"));
+  const std::string rec = Collect(kCust, {{c, 40}});
+  SaleBillSaveInput in = Input(Bill{{Line("P1", "", 1, 100)}, 1, 0}, c, "XSD-C");
+  in.header.companyName = "李四";
+  const int64_t moved = Save(in);
+  EXPECT_EQ("李四|李四|\n",
+            Rows("select m.CompanyName,a.CompanyName from T_ReceiptsMain m join T_Receipts a on "
+                 "a.MainBillID=m.ID where m.RecCode=?",
+                 {rec}));
+  EXPECT_EQ("60.00|0.00 60.00|0.00", Owed("李四"));
+  EXPECT_EQ("60.00|75.00 60.00|75.00", Owed(kCust));
+  {
+    DbTransaction tx(*db_);
+    ASSERT_TRUE(DeleteReceipt(
+        db_->ExecForScalarInt("select min(ID) from T_Receipts where RecCode=?", {rec})));
+    tx.Commit();
+  }
+  EXPECT_EQ("100.00|0.00 100.00|0.00", Owed("李四"));
+  EXPECT_EQ("60.00|75.00 60.00|75.00", Owed(kCust));
+  EXPECT_DOUBLE_EQ(100, Field("select OweAmount from T_Sale where SaleID=?", {moved}));
+}
+
+// A receipt that also paid another bill, or paid from the first customer's balance, cannot
+// follow the bill: the re-save is refused and changes nothing.
+TEST_F(SaleBillPaidLaterTest, ResaveUnderAnotherCustomerRefusedWhileAReceiptCannotFollow) {
+  for (const std::string& rec : {both_, alone_}) {  // paid B too; used the balance
+    SaleBillSaveInput in = Input(Bill{{Line("P1", "", 1, 100)}, 1, 0}, a_, "XSD-A");
+    in.header.companyName = "李四";
+    const std::string before = Everything();
+    int64_t id = 0;
+    std::string code, msg;
+    {
+      DbTransaction tx(*db_);
+      EXPECT_FALSE(SaveSaleBill(in, id, code, msg));
+    }
+    EXPECT_EQ(
+        "收款单[" + rec + "]还收了其他单据或用了客户余额，单据不能改为其他客户，请先删除该收款单！",
+        msg);
+    EXPECT_EQ(before, Everything());
+    DbTransaction tx(*db_);
+    ASSERT_TRUE(DeleteReceipt(
+        db_->ExecForScalarInt("select min(ID) from T_Receipts where RecCode=?", {rec})));
+    tx.Commit();
+  }
+  // With both gone the bill moves.
+  SaleBillSaveInput in = Input(Bill{{Line("P1", "", 1, 100)}, 1, 0}, a_, "XSD-A");
+  in.header.companyName = "李四";
+  EXPECT_GT(Save(in), 0);
+}
+
+// The delete that reverses receipts of owed bills, and the re-save that moves one, fail
+// cleanly at every statement.
+TEST_F(SaleBillPaidLaterTest, EveryFailingStatementOfDeleteAndMoveLeavesTheDatabase) {
+  const int64_t c = Save(Input(Bill{{Line("P1", "", 1, 100)}, 1, 0}, 0, "XSD-C"));
+  Collect(kCust, {{c, 40}});
+  SaleBillSaveInput in = Input(Bill{{Line("P1", "", 2, 100)}, 1, 10}, c, "XSD-C");
+  in.header.companyName = "李四";
+  // The numbering's look-up of a new day's prefix swallows a failed read (it falls back to
+  // the kind's prefix), so a fault there may still save: then exactly as the clean run did.
+  SweepFaults(*db_, {.action =
+                         [&] {
+                           return Failing([&](std::string& m) {
+                             int64_t id;
+                             std::string code;
+                             return SaveSaleBill(in, id, code, m);
+                           });
+                         },
+                     .ownsTransaction = false,
+                     .reset = [] { VekClock::SetFixed("2024-03-05 10:15:00"); }});
+  SweepFaults(
+      *db_,
+      {.action =
+           [&] { return Failing([&](std::string& m) { return DeleteSaleBill(a_, false, m); }); },
+       .ownsTransaction = false,
+       .everyFaultFails = true});
 }

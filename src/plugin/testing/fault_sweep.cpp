@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 #include "testing/test_home.h"
 #include "vekcommon/util.h"
@@ -28,6 +29,31 @@ std::set<std::string> ChangeFiles() {
 std::string DefaultSnapshot(CDBAdapter& db) {
   std::string out = DumpDatabase(db);
   for (const std::string& f : ChangeFiles()) out += "[file] " + f + "\n";
+  return out;
+}
+
+// What differs between two snapshots: "-line" only in the first, "+line" only in the second,
+// each under its table; "" when they are equal.
+std::string Differences(const std::string& a, const std::string& b) {
+  auto lines = [](const std::string& text) {
+    std::multiset<std::string> out;
+    std::string table;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line[0] == '[') {
+        table = line;
+        continue;
+      }
+      out.insert(table + " " + line);
+    }
+    return out;
+  };
+  const auto la = lines(a), lb = lines(b);
+  std::string out;
+  for (const auto& l : la)
+    if (la.count(l) > lb.count(l)) out += "-" + l + "\n";
+  for (const auto& l : lb)
+    if (lb.count(l) > la.count(l)) out += "+" + l + "\n";
   return out;
 }
 
@@ -105,16 +131,20 @@ int SweepFaults(CDBAdapter& db, const FaultSweep& s) {
   }
   EXPECT_GT(positions, 0);
 
+  if (s.failures) *s.failures = 0;
   for (int n = 1; n <= positions; ++n) {
     keeper.Restore();
     const bool ok = Run(db, s, n);
+    if (!ok && s.failures) ++*s.failures;
     EXPECT_FALSE(db.InTransaction()) << "statement " << n << " of " << positions;
     if (ok) {
       EXPECT_FALSE(s.everyFaultFails) << "statement " << n << " of " << positions << " failed"
                                       << " and the action still succeeded";
-      EXPECT_EQ(clean, snapshot()) << "statement " << n << " of " << positions;
+      EXPECT_EQ("", Differences(clean, snapshot()))
+          << "statement " << n << " of " << positions << " failed; against the clean run";
     } else {
-      EXPECT_EQ(before, snapshot()) << "statement " << n << " of " << positions;
+      EXPECT_EQ("", Differences(before, snapshot()))
+          << "statement " << n << " of " << positions << " failed; against the start";
     }
   }
   keeper.Restore();

@@ -31,6 +31,8 @@ struct FaultSweep {
   bool everyFaultFails = false;
   // true: the clean run must change what snapshot shows.
   bool mustChange = true;
+  // Receives how many of the faulted runs reported failure.
+  int* failures = nullptr;
 };
 
 // Runs the sweep with gtest expectations; returns the number of statement positions. The
