@@ -291,7 +291,9 @@ TEST_F(BaseDataTest, NoCategoryGivesNoDefaultName) {
 }
 
 TEST_F(BaseDataTest, HostileNamesAreStoredExactly) {
-  const std::set<std::string> written{"T_BaseData", "T_VipLevelSet", "sqlite_sequence"};
+  // The rows, and the change files they owe with the counter of their versions.
+  const std::set<std::string> written{"T_BaseData", "T_VipLevelSet", "sqlite_sequence",
+                                      "S_Outbox", "S_SysSetting"};
   const std::string others = Snapshot(written);
   const int seeded = Int("select count(*) from T_BaseData");
   for (const auto& name : HostileNames()) {

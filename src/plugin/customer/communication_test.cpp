@@ -307,7 +307,8 @@ TEST_F(CommTest, HostileTextsAreStoredExactly) {
     AddCustomer("H", text);
     AddContactRow(text, "H", text, text);
     const std::string others =
-        Snapshot({"T_Communicate", "T_Customer", "T_Contact", "T_Warning", "sqlite_sequence"});
+        Snapshot({"T_Communicate", "T_Customer", "T_Contact", "T_Warning", "sqlite_sequence",
+                  "S_Outbox", "S_SysSetting"});
     std::vector<std::string> fields{"", text, text, text, "", "2024-03-09", text, text, "0", text};
     const std::string key = Save(fields);
     EXPECT_EQ(text + "|H|" + text + "|" + text + "|" + text + "|" + text + "|" + text,
@@ -320,7 +321,7 @@ TEST_F(CommTest, HostileTextsAreStoredExactly) {
     q.type = text;
     EXPECT_EQ(key, Keys(GetCommunicateList(q))) << text;
     EXPECT_EQ(others, Snapshot({"T_Communicate", "T_Customer", "T_Contact", "T_Warning",
-                                "sqlite_sequence"}));
+                                "sqlite_sequence", "S_Outbox", "S_SysSetting"}));
     EXPECT_EQ(2, Int("select count(*) from T_Contact"));
     Exec("delete from T_Contact where CompanyCode='H'");
     Exec("delete from T_Customer where CustCode='H'");

@@ -220,7 +220,8 @@ TEST_F(ContactTest, HostileNamesAreStoredExactly) {
     Exec("delete from T_Contact");
     AddCustomer("H", name);
     const std::string others =
-        Snapshot({"T_Contact", "T_Customer", "T_Warning", "sqlite_sequence"});
+        Snapshot({"T_Contact", "T_Customer", "T_Warning", "sqlite_sequence",
+                       "S_Outbox", "S_SysSetting"});
     int64_t id = 0;
     ASSERT_TRUE(Save("0", name, name, name, "", name, "0", &id)) << name;
     EXPECT_EQ(name + "|H|" + name + "|" + name + "|" + name,
@@ -232,7 +233,8 @@ TEST_F(ContactTest, HostileNamesAreStoredExactly) {
     ASSERT_TRUE(DeleteContact(name, name));
     EXPECT_EQ(0, ContactExists(name, name));
     EXPECT_EQ(4, Int("select count(*) from T_Customer"));  // the walk-in customer, C1, C2, H
-    EXPECT_EQ(others, Snapshot({"T_Contact", "T_Customer", "T_Warning", "sqlite_sequence"}));
+    EXPECT_EQ(others, Snapshot({"T_Contact", "T_Customer", "T_Warning", "sqlite_sequence",
+                       "S_Outbox", "S_SysSetting"}));
     Exec("delete from T_Customer where CustCode='H'");
   }
 }

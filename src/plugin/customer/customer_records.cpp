@@ -278,7 +278,6 @@ int CCustomerBLL::SaveCustomer(std::string& custCode, std::string& msg,
 }
 
 void CCustomerBLL::QueueCustChangeFiles(const std::string& custCode) {
-  CDBAdapter& db = Db();
   if (VekSync::WritesChangeFiles())
     VekSync::Owe("MakeCustFile", {custCode});
   if (CUtil::GetMemoryValue("_ISCLIENT") != "1")

@@ -396,9 +396,9 @@ TEST_F(CustomerRecords, CardNumberMakesWholesaleWhenConfigured) {
 TEST_F(CustomerRecords, HostileNamesAreStoredExactlyAndChangeNothingElse) {
   AddCustomer("C0", "别人");
   Exec("insert into T_Contact(CompanyCode,CompanyName) values('C0','别人')");
-  // The customer, its contact and card; the change-file counter after the commit.
-  const std::set<std::string> written = {"T_Customer", "T_Contact", "T_VipCard", "sqlite_sequence",
-                                         "S_SysSetting"};
+  // The customer, its contact and card; the change files it owes and their counter.
+  const std::set<std::string> written = {"T_Customer", "T_Contact",    "T_VipCard",
+                                         "sqlite_sequence", "S_Outbox", "S_SysSetting"};
   for (const std::string& name : HostileNames()) {
     const std::string others = Snapshot(written);
     const int customers = Int("select count(*) from T_Customer");

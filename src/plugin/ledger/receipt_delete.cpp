@@ -14,6 +14,7 @@
 #include "data/vocabulary.h"
 #include "ledger/customer_amounts.h"
 #include "sync/change_files.h"
+#include "sync/outbox.h"
 #include "sync/mob_files.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
@@ -216,15 +217,15 @@ void GiveBackToCustomer(const ReceiptHead& h, double owed, double balanceUsed) {
 void QueueTouchedFiles(const Touched& t) {
   if (CUtil::GetMemoryValue("_CLIENT_UPDATE") == "1") return;
   for (const std::string& billCode : t.saleBills)
-    Db().AfterCommit([billCode] { CVekDataCommon::MakeSaleFile(billCode, false); });
+    VekSync::Owe("MakeSaleFile", {billCode, "0"});
   for (const std::string& optID : t.cardOpts)
-    Db().AfterCommit([optID] { CVekDataCommon::MakeVipOptLstFile(optID); });
+    VekSync::Owe("MakeVipOptLstFile", {optID});
 }
 
 void DeleteWholeReceipt(const ReceiptHead& h) {
   CDBAdapter& db = Db();
   if (CUtil::GetMemoryValue("_ISCLIENT") != "1" || CUtil::GetMemoryValue("_CLIENT_UPDATE") != "1")
-    db.AfterCommit([code = h.recCode] { CVekDataCommon::MakeDelRecFile(code); });
+    VekSync::Owe("MakeDelRecFile", {h.recCode});
 
   Touched touched;
   for (const ReceiptLine& line : LinesOf(h.id)) ReverseOnDocument(line, touched);
@@ -281,11 +282,10 @@ void RemoveLines(const ReceiptHead& h, const std::vector<ReceiptLine>& gone) {
       "(?),2),OweAmount=round(OweAmount-(?),6) where ID=?",
       {Money(amount), Money(billAmount), Ledger(oweAmount), h.id});
   QueueTouchedFiles(touched);
-  if (VekSync::WritesChangeFiles())
-    db.AfterCommit([code = h.recCode] {
-      CVekDataCommon::MakeRecFile(code);
-      CVekDataCommon::MakeMobRecFile(code);
-    });
+  if (VekSync::WritesChangeFiles()) {
+    VekSync::Owe("MakeRecFile", {h.recCode});
+    VekSync::Owe("MakeMobRecFile", {h.recCode});
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ledger/receipt_save.h"
 #include "ledger/sale_bill_writer.h"
 #include "sync/change_files.h"
+#include "sync/outbox.h"
 #include "sync/mob_files.h"
 #include "vekcommon/json_helper.h"
 #include "vekcommon/super_log.h"
@@ -202,11 +203,9 @@ namespace {
 
 void QueueReceiptFiles(const std::string& recCode, const std::string& custCode) {
   if (!VekSync::WritesChangeFiles()) return;
-  Db().AfterCommit([recCode, custCode] {
-    CVekDataCommon::MakeRecFile(recCode);
-    CVekDataCommon::MakeMobRecFile(recCode);
-    CVekDataCommon::MakeMobCustFile(custCode);
-  });
+  VekSync::Owe("MakeRecFile", {recCode});
+  VekSync::Owe("MakeMobRecFile", {recCode});
+  VekSync::Owe("MakeMobCustFile", {custCode});
 }
 
 std::string DateOf(const std::string& recDate) {
@@ -547,11 +546,10 @@ void BookOpeningOwed(const OpeningBooking& o) {
   CVekDataCommon::AddLog(
       Db(), "客户列表", "客户", "期初欠款修改",
       "客户：" + o.custName + "，期初欠款：" + MoneyText(o.value) + "，单据号：" + code, "", 0);
-  if (VekSync::WritesChangeFiles())
-    Db().AfterCommit([code, custCode = o.custCode] {
-      CVekDataCommon::MakeSaleFile(code, true);
-      CVekDataCommon::MakeCustFile(custCode);
-    });
+  if (VekSync::WritesChangeFiles()) {
+    VekSync::Owe("MakeSaleFile", {code, "1"});
+    VekSync::Owe("MakeCustFile", {o.custCode});
+  }
 }
 
 // The opening prepaid balance is booked as a deposit "QCSKD..." into the default account.
@@ -586,11 +584,10 @@ void BookOpeningPrepaid(const OpeningBooking& o) {
   if (!GetDefaultAccount(line.accountId, line.accountName)) throw Refusal{"", "no account"};
   MustSaveLine(line);
   CVekDataCommon::IncreaseBillCode(Db(), kCodeOpeningDeposit, o.date);
-  if (VekSync::WritesChangeFiles())
-    Db().AfterCommit([code, custCode = o.custCode] {
-      CVekDataCommon::MakeRecFile(code);
-      CVekDataCommon::MakeCustFile(custCode);
-    });
+  if (VekSync::WritesChangeFiles()) {
+    VekSync::Owe("MakeRecFile", {code});
+    VekSync::Owe("MakeCustFile", {o.custCode});
+  }
 }
 
 }  // namespace

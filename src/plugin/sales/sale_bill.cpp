@@ -24,6 +24,7 @@
 #include "receivables/receive.h"
 #include "sales/sale_order_delivery.h"
 #include "sync/change_files.h"
+#include "sync/outbox.h"
 #include "sync/mob_files.h"
 #include "vekcommon/json_helper.h"
 #include "vekcommon/super_log.h"
@@ -286,11 +287,9 @@ std::string BookSaleReceipt(const SaleBillSaveInput& in, int64_t saleId, const S
 
 void QueueSaveFiles(const std::string& billCode, bool isNew, const std::string& recCode) {
   if (!VekSync::WritesChangeFiles()) return;
-  Db().AfterCommit([billCode, isNew, recCode] {
-    CVekDataCommon::MakeSaleFile(billCode, isNew);
-    CVekDataCommon::MakeMobSaleFile(billCode);
-    if (!recCode.empty()) CVekDataCommon::MakeMobRecFile(recCode);
-  });
+  VekSync::Owe("MakeSaleFile", {billCode, isNew ? "1" : "0"});
+  VekSync::Owe("MakeMobSaleFile", {billCode});
+  if (!recCode.empty()) VekSync::Owe("MakeMobRecFile", {recCode});
 }
 
 // Removes the code from the SYSCONFIG list of bills that still wait for a save.
@@ -376,11 +375,10 @@ void MoveReceipts(const std::vector<ReceiptRef>& refs, const SaleBillHeader& h) 
                  {h.companyCode, h.companyName, r.id});
     Db().ExecDML("Update T_Receipts set CompanyCode=?,CompanyName=? where MainBillID=?",
                  {h.companyCode, h.companyName, r.id});
-    if (VekSync::WritesChangeFiles())
-      Db().AfterCommit([code = r.recCode] {
-        CVekDataCommon::MakeRecFile(code);
-        CVekDataCommon::MakeMobRecFile(code);
-      });
+    if (VekSync::WritesChangeFiles()) {
+      VekSync::Owe("MakeRecFile", {r.recCode});
+      VekSync::Owe("MakeMobRecFile", {r.recCode});
+    }
   }
 }
 
@@ -575,12 +573,11 @@ void DeleteSaleBillImpl(int64_t saleId, bool allReceipts, ReceiptsKept kept) {
   UndoCardsAndPoints(b);
   for (int64_t order : SaleOrdersOfRows(rowIds)) RecomputeSaleOrderDelivery(order);
   RecountTouched(touched);
-  if (VekSync::WritesChangeFiles())
-    Db().AfterCommit([billCode = b.billCode, recCodes] {
-      CVekDataCommon::MakeDelSaleFile(billCode);
-      CVekDataCommon::MakeMobSaleFile(billCode, 1);
-      for (const std::string& rec : recCodes) CVekDataCommon::MakeMobRecFile(rec, 1);
-    });
+  if (VekSync::WritesChangeFiles()) {
+    VekSync::Owe("MakeDelSaleFile", {b.billCode});
+    VekSync::Owe("MakeMobSaleFile", {b.billCode, "1"});
+    for (const std::string& rec : recCodes) VekSync::Owe("MakeMobRecFile", {rec, "1"});
+  }
 }
 
 // ---- Save ----
@@ -906,8 +903,7 @@ bool AuditSaleBill(int64_t saleId, const std::string& bizStatus, const std::stri
     Db().ExecDML("Update T_BillExtend Set Text11=?,User4=?,Text3=?,Text4=?,User5=? where BillID=? ",
                  {t.text11, t.user4, t.text3, t.text4, t.user5, billCode});
     if (VekSync::WritesChangeFiles())
-      Db().AfterCommit(
-          [billCode, bizStatus] { CVekDataCommon::MakeBizStatusFile(billCode, bizStatus, 1); });
+      VekSync::Owe("MakeBizStatusFile", {billCode, bizStatus, "1"});
     return true;
   } catch (const Fail& f) {
     LogOpError("CCustomerBLL::AuditSaleBill", f.reason);

@@ -182,11 +182,8 @@ State& S() {
   return s;
 }
 
-void EnsureTable() {
-  if (S().tableReady && Db().HasTable("S_Outbox")) return;
-  Db().ExecDML(kCreateTable);
-  S().tableReady = true;
-}
+// The table of a shop made before the outbox existed (new shops get it from the schema).
+void EnsureTable() { Db().ExecDML(kCreateTable); }
 
 std::vector<Row> ReadRows(const std::string& where, const DbParams& params) {
   std::vector<Row> rows;
@@ -253,7 +250,6 @@ void Owe(const std::string& writer, const std::vector<std::string>& args) {
   const auto it = Writers().find(writer);
   if (it == Writers().end()) throw std::invalid_argument("unknown change-file writer " + writer);
   CDBAdapter& db = Db();
-  EnsureTable();
   Json::Value list(Json::arrayValue);
   for (const std::string& a : args) list.append(a);
   Row row{0, writer, args, 0, VersionsFor(it->second, args), CUtil::GetMiliSecondTime()};

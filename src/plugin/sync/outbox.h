@@ -32,8 +32,8 @@ namespace VekSync {
 // std::invalid_argument for a writer the table does not know.
 void Owe(const std::string& writer, const std::vector<std::string>& args);
 
-// At start: creates S_Outbox when a shop made before it lacks it, and writes every row left
-// by an earlier run. Returns the rows still waiting.
+// At start, before any save: creates S_Outbox when a shop made before it lacks it, and writes
+// every row left by an earlier run. Returns the rows still waiting.
 int Resume();
 // Writes the rows that are waiting (a folder that was not writable); returns those still
 // waiting.
