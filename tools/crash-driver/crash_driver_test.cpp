@@ -1,17 +1,23 @@
-// Kills the crash driver with SIGKILL at random moments while it saves sale bills, then
-// checks the shop: the file is intact, every bill whose commit was reported is there, and
-// the books balance (current stock = ledger sum, owed amounts = the bills' debts, each
-// bill's money = its receipts).
+// Kills the crash driver with SIGKILL at random moments while it saves sale bills (100 times
+// in a row, each run starting where the killed one left off), starts it once more as the
+// next start of the program, then checks the shop: the file is intact, every bill whose
+// commit was reported is there with its change file and mobile file, the change files'
+// versions run from 1 without a gap or a repeat, nothing is left owed, and the books balance
+// (current stock = ledger sum, owed amounts = the bills' debts, each bill's money = its
+// receipts).
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+#include <json/json.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,7 +64,7 @@ TEST(CrashDriver, KilledSavesLeaveAConsistentShop) {
   ASSERT_TRUE(WIFEXITED(init) && WEXITSTATUS(init) == 0);
 
   std::mt19937 rnd(20240305);
-  constexpr int kKills = 20;
+  constexpr int kKills = 100;
   for (int k = 0; k < kKills; ++k) {
     const pid_t pid = Start({"--home", home, "--done", done, "--seed", std::to_string(k + 1)});
     // On a busy machine a start can take longer than the random delay: the first run goes
@@ -72,6 +78,9 @@ TEST(CrashDriver, KilledSavesLeaveAConsistentShop) {
     const int status = Wait(pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the driver stopped by itself at kill " << k;
   }
+
+  const int resumed = Wait(Start({"--home", home, "--resume"}));
+  ASSERT_TRUE(WIFEXITED(resumed) && WEXITSTATUS(resumed) == 0) << "files still owed";
 
   SQLite::Database db(home + "/VekDB.db", SQLite::OPEN_READWRITE);
   EXPECT_EQ("ok", db.execAndGet("PRAGMA integrity_check").getString());
@@ -95,6 +104,37 @@ TEST(CrashDriver, KilledSavesLeaveAConsistentShop) {
     has.reset();
   }
   EXPECT_GT(committed, 0) << "no bill was committed before the kills";
+  EXPECT_EQ(0, db.execAndGet("select count(1) from S_Outbox").getInt());
+
+  // Change files: "M01_<order>_<type>_<version>.json"; every committed bill has its SALEBILL
+  // file and its mobile file "SALE_<code>_<stamp>.json".
+  std::vector<long> versions;
+  std::set<std::string> billFiles, mobileBills;
+  for (const auto& e : fs::directory_iterator(home + "/CSDataUp")) {
+    ASSERT_EQ(".json", e.path().extension().string()) << "left behind: " << e.path();
+    const std::string name = e.path().stem().string();
+    versions.push_back(std::stol(name.substr(name.rfind('_') + 1)));
+    if (name.find("_SALEBILL_SALEBILL_") == std::string::npos) continue;
+    Json::Value doc;
+    std::ifstream in(e.path());
+    ASSERT_TRUE(Json::Reader().parse(in, doc)) << name;
+    billFiles.insert(doc["Data"]["BillData"]["BillCode"].asString());
+  }
+  for (const auto& e : fs::directory_iterator(home + "/MobData")) {
+    ASSERT_EQ(".json", e.path().extension().string()) << "left behind: " << e.path();
+    const std::string name = e.path().stem().string();
+    if (name.rfind("SALE_", 0) == 0) mobileBills.insert(name.substr(5, name.rfind('_') - 5));
+  }
+  for (const auto& [code, what] : last) {
+    if (what != 'S') continue;
+    EXPECT_TRUE(billFiles.count(code)) << "no change file for " << code;
+    EXPECT_TRUE(mobileBills.count(code)) << "no mobile file for " << code;
+  }
+  std::sort(versions.begin(), versions.end());
+  for (size_t i = 0; i < versions.size(); ++i)
+    ASSERT_EQ(static_cast<long>(i + 1), versions[i]) << "versions repeat or skip";
+  EXPECT_EQ(std::to_string(versions.size()),
+            db.execAndGet("select SetVal from S_SysSetting where SetType='JSONVER'").getString());
 
   EXPECT_EQ(0, db.execAndGet("select count(1) from T_Prod p where abs(CurStock-(select "
                              "ifnull(sum(Count),0) from T_ProdStock s where s.ProdID=p.ProdID))"

@@ -1,10 +1,15 @@
 // vek-crash-driver: saves, re-saves and deletes sale bills in a shop in an endless loop (or
 // --bills N of them), one transaction per bill, so that a test can kill it at any moment.
 //   vek-crash-driver --home DIR --done FILE [--init] [--bills N] [--seed S]
+//   vek-crash-driver --home DIR --resume
 // --init creates the shop in DIR with ten stocked products and exits. After each committed
 // save the bill code is appended to FILE as "S <code>" and the file is fsynced; before a
 // delete begins "d <code>" is appended the same way, so a checker knows which bills must
 // exist: those whose last line is "S".
+// It runs as the program does: change and mobile files are written through the outbox, the
+// files a killed run still owed are written at start, and written files are made durable
+// every few bills (as the program's timer does). --resume only does the start's part and
+// makes everything durable, as the next start of the program would.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,6 +23,7 @@
 #include "data/shop_db.h"
 #include "data/stock_ledger.h"
 #include "sales/sale_bill.h"
+#include "sync/outbox.h"
 #include "vekcommon/util.h"
 
 namespace {
@@ -57,7 +63,7 @@ bool InitShop(CDBAdapter& db) {
 
 int main(int argc, char** argv) {
   std::string home, done;
-  bool init = false;
+  bool init = false, resume = false;
   long bills = -1;
   unsigned seed = static_cast<unsigned>(getpid());
   for (int i = 1; i < argc; ++i) {
@@ -72,8 +78,10 @@ int main(int argc, char** argv) {
       seed = static_cast<unsigned>(std::atol(argv[++i]));
     else if (a == "--init")
       init = true;
+    else if (a == "--resume")
+      resume = true;
   }
-  if (home.empty() || (done.empty() && !init)) {
+  if (home.empty() || (done.empty() && !init && !resume)) {
     std::fprintf(stderr, "usage: vek-crash-driver --home DIR --done FILE [--init] [--bills N]\n");
     return 2;
   }
@@ -82,6 +90,9 @@ int main(int argc, char** argv) {
   CUtil::CreateMemoryMapping("_CURUSERNAME", "admin");
   CUtil::CreateMemoryMapping("_CURUSERID", "1");
   CUtil::CreateMemoryMapping("MACHNO", "M01");
+  // As the host publishes them: change files and mobile files are written.
+  CUtil::CreateMemoryMapping("ISMYSQLSERVER", "1");
+  CUtil::CreateMemoryMapping("_MOBDATASTATUS", "0");
   std::string msg;
   if (init && !CreateShopDatabases(home, msg)) {
     std::fprintf(stderr, "%s\n", msg.c_str());
@@ -90,6 +101,11 @@ int main(int argc, char** argv) {
   CDBAdapter& db = *CDBAdapter::GetInstance();
   db.Open(home + "/VekDB.db");
   if (init) return InitShop(db) ? 0 : 1;
+  const int waiting = VekSync::Resume();
+  if (resume) {
+    VekSync::Sync();
+    return waiting == 0 ? 0 : 1;
+  }
 
   std::mt19937 rnd(seed);
   auto pick = [&](int n) { return static_cast<int>(rnd() % static_cast<unsigned>(n)); };
@@ -145,6 +161,7 @@ int main(int argc, char** argv) {
     }
     tx.Commit();
     if (!AppendSynced(done, "S " + code)) return 1;
+    if (n % 5 == 4) VekSync::Sync();
   }
   db.Close();
   return 0;

@@ -254,6 +254,7 @@ void CDBAdapter::OpenConnection(const std::string& path, bool shopPragmas) {
 
 void CDBAdapter::Close() {
   afterCommit_.clear();
+  beforeCommit_.clear();
   cache_->Clear();
   columns_.clear();
   schemaVersion_ = -1;
@@ -265,10 +266,17 @@ void CDBAdapter::Close() {
 
 void CDBAdapter::BeginTransaction() {
   afterCommit_.clear();  // left over from a transaction SQLite ended on its own
+  beforeCommit_.clear();
   ExecDML(kBegin);
 }
 
 void CDBAdapter::CommitTransaction() {
+  // An action may queue more; each runs once.
+  for (size_t i = 0; i < beforeCommit_.size(); ++i) {
+    std::function<void()> action = std::move(beforeCommit_[i]);
+    action();
+  }
+  beforeCommit_.clear();
   ExecDML(kCommit);
   lastCommitStatement_ = statementCount_;
   std::vector<std::function<void()>> actions;
@@ -284,8 +292,18 @@ void CDBAdapter::CommitTransaction() {
 
 void CDBAdapter::RollbackTransaction() {
   afterCommit_.clear();
+  beforeCommit_.clear();
   if (!InTransaction()) return;
   ExecDML(kRollback);
+}
+
+void CDBAdapter::BeforeCommit(std::function<void()> action) {
+  if (!action) return;
+  if (InTransaction()) {
+    beforeCommit_.push_back(std::move(action));
+    return;
+  }
+  action();
 }
 
 void CDBAdapter::AfterCommit(std::function<void()> action) {

@@ -147,6 +147,10 @@ class CDBAdapter {
   // rollback drops it. Outside a transaction it runs at once. A throwing action is logged
   // and skipped.
   void AfterCommit(std::function<void()> action);
+  // Work that completes the open transaction: runs inside it, in the order queued, right
+  // before CommitTransaction's COMMIT (a throwing action fails the commit, which then throws
+  // like ExecDML). Outside a transaction it runs at once.
+  void BeforeCommit(std::function<void()> action);
 
   // The connection, for the suite's pick-list queries. Only valid while open.
   SQLite::Database& Db() { return *m_db; }
@@ -192,6 +196,7 @@ class CDBAdapter {
   int64_t statementCount_ = 0;
   int64_t lastCommitStatement_ = 0;
   std::vector<std::function<void()>> afterCommit_;
+  std::vector<std::function<void()>> beforeCommit_;
 };
 
 // Writes "ExecDML Error SQL:%s\r\nError:%s" to the debugger output and the suite log.

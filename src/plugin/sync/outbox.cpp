@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 
@@ -29,6 +31,10 @@ enum class Versions { kNone, kOne, kPerGlassRow };
 struct Writer {
   std::function<bool(const Args&)> write;
   Versions versions;
+  // For a writer that describes a record: a count of the record by the first arguments. A
+  // record gone by the time its transaction commits (a bill deleted after a receipt of it
+  // was) has no file to write, and no version is reserved for it.
+  const char* exists = nullptr;
 };
 
 const std::string& Arg(const Args& a, size_t i) {
@@ -56,46 +62,80 @@ const std::map<std::string, Writer>& Writers() {
                                           IntArg(a, 5));
         },
         Versions::kOne}},
-      {"MakeVipCardFile", {one(MakeVipCardFile), Versions::kOne}},
-      {"MakeVipCardUpdateFile", {one(MakeVipCardUpdateFile), Versions::kOne}},
-      {"MakeVipOptLstFile", {one(MakeVipOptLstFile), Versions::kOne}},
-      {"MakeScoreFile", {one(MakeScoreFile), Versions::kOne}},
-      {"MakeCustFile", {one(MakeCustFile), Versions::kOne}},
+      {"MakeVipCardFile",
+       {one(MakeVipCardFile), Versions::kOne, "select count(1) from T_VipCard where CardID=?"}},
+      {"MakeVipCardUpdateFile",
+       {one(MakeVipCardUpdateFile), Versions::kOne,
+        "select count(1) from T_VipCard where CardNo=?"}},
+      {"MakeVipOptLstFile",
+       {one(MakeVipOptLstFile), Versions::kOne,
+        "select count(1) from T_VipCardOptList where OptID=?"}},
+      {"MakeScoreFile",
+       {one(MakeScoreFile), Versions::kOne,
+        "select count(1) from T_VipMemberScore where FileKey=?"}},
+      {"MakeCustFile",
+       {one(MakeCustFile), Versions::kOne, "select count(1) from T_Customer where CustCode=?"}},
       {"MakeDelCustFile", {one(MakeDelCustFile), Versions::kOne}},
-      {"MakeCustTypeFile", {one(MakeCustTypeFile), Versions::kOne}},
-      {"MakeBaseData", {two(MakeBaseData), Versions::kOne}},
+      {"MakeCustTypeFile",
+       {one(MakeCustTypeFile), Versions::kOne,
+        "select count(1) from T_VipLevelSet where LevelName=?"}},
+      {"MakeBaseData",
+       {two(MakeBaseData), Versions::kOne,
+        "select count(1) from T_BaseData where BaseName=? And BaseType=?"}},
       {"MakeDelBaseData", {two(MakeDelBaseData), Versions::kOne}},
-      {"MakeCustContactFile", {two(MakeCustContactFile), Versions::kOne}},
-      {"MakeCustCommFile", {one(MakeCustCommFile), Versions::kOne}},
-      {"MakeCustGlass", {one(MakeCustGlass), Versions::kPerGlassRow}},
+      {"MakeCustContactFile",
+       {two(MakeCustContactFile), Versions::kOne,
+        "select count(1) from T_Contact where CompanyCode=? And ContactName=?"}},
+      {"MakeCustCommFile",
+       {one(MakeCustCommFile), Versions::kOne,
+        "select count(1) from T_Communicate where FileKey=?"}},
+      {"MakeCustGlass",
+       {one(MakeCustGlass), Versions::kPerGlassRow,
+        "select count(1) from T_GlassesHistory where FileKey=?"}},
       {"MakeSaleFile",
-       {[](const Args& a) { return MakeSaleFile(Arg(a, 0), Arg(a, 1) == "1"); }, Versions::kOne}},
+       {[](const Args& a) { return MakeSaleFile(Arg(a, 0), Arg(a, 1) == "1"); }, Versions::kOne,
+        "select count(1) from T_Sale where BillCode=?"}},
       {"MakeDelSaleFile", {one(MakeDelSaleFile), Versions::kOne}},
-      {"MakeSaleOrderFile", {one(MakeSaleOrderFile), Versions::kOne}},
+      {"MakeSaleOrderFile",
+       {one(MakeSaleOrderFile), Versions::kOne,
+        "select count(1) from T_SaleOrderMain where BillCode=?"}},
       {"MakeDelSaleOrderFile", {one(MakeDelSaleOrderFile), Versions::kOne}},
       {"MakeSaleOrderCloseFile", {one(MakeSaleOrderCloseFile), Versions::kOne}},
-      {"MakeSaleOfferFile", {one(MakeSaleOfferFile), Versions::kOne}},
+      {"MakeSaleOfferFile",
+       {one(MakeSaleOfferFile), Versions::kOne,
+        "select count(1) from T_SaleOfferMain where BillCode=?"}},
       {"MakeDelSaleOfferFile", {one(MakeDelSaleOfferFile), Versions::kOne}},
       {"MakeBizStatusFile",
        {[](const Args& a) { return MakeBizStatusFile(Arg(a, 0), Arg(a, 1), IntArg(a, 2)); },
         Versions::kOne}},
-      {"MakeRecFile", {one(MakeRecFile), Versions::kOne}},
+      {"MakeRecFile",
+       {one(MakeRecFile), Versions::kOne, "select count(1) from T_ReceiptsMain where RecCode=?"}},
       {"MakeDelRecFile", {one(MakeDelRecFile), Versions::kOne}},
       {"MakeMonthBalFile",
        {[](const Args& a) { return MakeMonthBalFile(IntArg(a, 0), Arg(a, 1), IntArg(a, 2)); },
         Versions::kOne}},
-      {"MakeProdFile", {two(MakeProdFile), Versions::kOne}},
-      {"MakeProdIMEIFile", {one(MakeProdIMEIFile), Versions::kOne}},
+      {"MakeProdFile",
+       {two(MakeProdFile), Versions::kOne, "select count(1) from T_Prod where ProdID=?"}},
+      {"MakeProdIMEIFile",
+       {one(MakeProdIMEIFile), Versions::kOne, "select count(1) from T_ProdIMEI where FileKey=?"}},
       {"MakePriceGroup",
        {[](const Args& a) { return MakePriceGroup(Arg(a, 0), Arg(a, 1), Arg(a, 2)); },
-        Versions::kOne}},
-      {"MakeRepairBillFile", {one(MakeRepairBillFile), Versions::kOne}},
+        Versions::kOne,
+        "select count(1) from T_ProdPriceGroupRel where PriceGroupName=? And ProdID=? And "
+        "ProdItemID=?"}},
+      {"MakeRepairBillFile",
+       {one(MakeRepairBillFile), Versions::kOne,
+        "select count(1) from T_ProdRepBill where FileKey=?"}},
       {"MakeDelRepairBillFile", {one(MakeDelRepairBillFile), Versions::kOne}},
-      {"MakeCustCard", {one(MakeCustCard), Versions::kOne}},
+      {"MakeCustCard",
+       {one(MakeCustCard), Versions::kOne, "select count(1) from T_CustSerCard where CSCID=?"}},
       {"MakeCustCardDel", {one(MakeCustCardDel), Versions::kOne}},
-      {"MakeSerItemFile", {one(MakeSerItemFile), Versions::kOne}},
+      {"MakeSerItemFile",
+       {one(MakeSerItemFile), Versions::kOne, "select count(1) from T_Services where ServiceID=?"}},
       {"MakeDelSerItemFile", {one(MakeDelSerItemFile), Versions::kOne}},
-      {"MakeSerRecordFile", {one(MakeSerRecordFile), Versions::kOne}},
+      {"MakeSerRecordFile",
+       {one(MakeSerRecordFile), Versions::kOne,
+        "select count(1) from T_CSRecords where CSRecordID=?"}},
       {"MakeDelSerRecordFile", {one(MakeDelSerRecordFile), Versions::kOne}},
       {"MakeSysSettingDataFile",
        {[](const Args& a) { return MakeSysSettingDataFile(IntArg(a, 0), Arg(a, 1), Arg(a, 2)); },
@@ -124,8 +164,8 @@ constexpr const char* kCreateTable =
 bool BranchMachine() { return CUtil::GetMemoryValue("_ISCLIENT") == "1"; }
 const char* CounterKey() { return BranchMachine() ? "CLTJSONVER" : "JSONVER"; }
 
-// Reserves n versions in the open transaction; returns the first.
-long long ReserveVersions(int n) {
+// Takes n versions from the counter, in the open transaction; returns the first.
+long long TakeVersions(int n) {
   const char* key = CounterKey();
   // The client file may be ahead: versions drawn before the counter lived in the table.
   const long long inFile = CUtil::ToInt(CUtil::GetVekClientINIVal("SYSCONFIG", key, "0"));
@@ -141,11 +181,20 @@ long long ReserveVersions(int n) {
   return last + 1;
 }
 
+// The change-file versions the writer's call will take, as the data stands now; -1 when it
+// describes a record that is gone (it writes nothing).
 int VersionsFor(const Writer& w, const Args& args) {
   if (w.versions == Versions::kNone || CUtil::GetMemoryValue("ISMYSQLSERVER") != "1") return 0;
-  if (w.versions == Versions::kOne) return 1;
-  return static_cast<int>(
-      ReadInt("select count(1) from T_GlassesHistory where FileKey=?;", {Arg(args, 0)}));
+  int records = 1;
+  if (w.exists) {
+    DbParams key;
+    const std::string sql = w.exists;
+    for (size_t i = 0, n = std::count(sql.begin(), sql.end(), '?'); i < n; ++i)
+      key.push_back(Arg(args, i));
+    records = static_cast<int>(ReadInt(sql, key));
+    if (records == 0) return -1;
+  }
+  return w.versions == Versions::kOne ? 1 : records;
 }
 
 struct Row {
@@ -156,6 +205,37 @@ struct Row {
   int versions = 0;
   std::string stamp;
 };
+
+// The rows one transaction owes.
+struct Batch {
+  std::vector<Row> rows;
+};
+
+// Gives the rows their versions, in order, from one draw on the counter; a row of a record
+// that is gone is removed (it would write nothing).
+void ReserveVersions(std::vector<Row>& rows) {
+  int total = 0;
+  std::vector<Row> kept;
+  for (Row& row : rows) {
+    row.versions = VersionsFor(Writers().at(row.writer), row.args);
+    if (row.versions < 0) {
+      Db().ExecDML("DELETE FROM S_Outbox WHERE ID=?", {row.id});
+      continue;
+    }
+    total += row.versions;
+    kept.push_back(std::move(row));
+  }
+  rows = std::move(kept);
+  if (total == 0) return;
+  long long next = TakeVersions(total);
+  for (Row& row : rows) {
+    if (row.versions == 0) continue;
+    row.firstVersion = next;
+    next += row.versions;
+    Db().ExecDML("UPDATE S_Outbox SET FirstVersion=?,Versions=? WHERE ID=?",
+                 {row.firstVersion, row.versions, row.id});
+  }
+}
 
 // What the running writer may use and what it did.
 struct Running {
@@ -172,7 +252,7 @@ struct State {
   std::set<int64_t> waiting;      // committed, not written (a write failed)
   std::set<int64_t> unsynced;     // written, not yet durable
   std::set<std::string> folders;  // holding files written since the last sync
-  bool tableReady = false;
+  std::weak_ptr<Batch> batch;     // owed by the open transaction
 };
 // The state of the shop database that is open; another database starts afresh.
 State& S() {
@@ -180,6 +260,19 @@ State& S() {
   CDBAdapter& db = Db();
   if (s.db != &db || s.dbPath != db.m_strDBPath) s = State{&db, db.m_strDBPath};
   return s;
+}
+
+// A file is written under a temporary name and renamed when complete; a run killed in
+// between leaves the temporary file, which is never a file to upload.
+void RemoveHalfWrittenFiles() {
+  for (const char* folder : {"CSDataUp", "MobData"}) {
+    std::error_code ec;
+    for (const auto& e :
+         std::filesystem::directory_iterator(CUtil::GetCurrentPath() + "/" + folder, ec)) {
+      if (e.path().filename().string().find(".json.tmp") != std::string::npos)
+        std::filesystem::remove(e.path(), ec);
+    }
+  }
 }
 
 // The table of a shop made before the outbox existed (new shops get it from the schema).
@@ -247,24 +340,36 @@ std::string IdList(const std::set<int64_t>& ids) {
 }  // namespace
 
 void Owe(const std::string& writer, const std::vector<std::string>& args) {
-  const auto it = Writers().find(writer);
-  if (it == Writers().end()) throw std::invalid_argument("unknown change-file writer " + writer);
+  if (Writers().find(writer) == Writers().end())
+    throw std::invalid_argument("unknown change-file writer " + writer);
   CDBAdapter& db = Db();
   Json::Value list(Json::arrayValue);
   for (const std::string& a : args) list.append(a);
-  Row row{0, writer, args, 0, VersionsFor(it->second, args), CUtil::GetMiliSecondTime()};
-  if (row.versions > 0) row.firstVersion = ReserveVersions(row.versions);
+  Row row{0, writer, args, 0, 0, CUtil::GetMiliSecondTime()};
   db.ExecDML(
-      "INSERT INTO S_Outbox(Writer,Args,FirstVersion,Versions,Stamp,CreateDate) "
-      "VALUES(?,?,?,?,?,?)",
-      {writer, CJsonHelper::JsonValue2CString(list), row.firstVersion, row.versions, row.stamp,
-       CUtil::GetCurDateTimeString(1)});
+      "INSERT INTO S_Outbox(Writer,Args,Stamp,CreateDate) VALUES(?,?,?,?)",
+      {writer, CJsonHelper::JsonValue2CString(list), row.stamp, CUtil::GetCurDateTimeString(1)});
   row.id = db.LastInsertRowId();
-  // After the commit (at once outside a transaction); a rollback drops it with the row.
-  db.AfterCommit([row] { WriteRows({row}); });
+  if (!db.InTransaction()) {
+    std::vector<Row> rows{std::move(row)};
+    ReserveVersions(rows);
+    WriteRows(rows);
+    return;
+  }
+  // The rows of one transaction are given their versions right before it commits and written
+  // right after; a rollback drops the batch with its actions.
+  std::shared_ptr<Batch> batch = S().batch.lock();
+  if (!batch) {
+    batch = std::make_shared<Batch>();
+    S().batch = batch;
+    db.BeforeCommit([batch] { ReserveVersions(batch->rows); });
+    db.AfterCommit([batch] { WriteRows(batch->rows); });
+  }
+  batch->rows.push_back(std::move(row));
 }
 
 int Resume() {
+  RemoveHalfWrittenFiles();
   try {
     EnsureTable();
     S().waiting.clear();
