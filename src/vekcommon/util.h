@@ -119,6 +119,9 @@ class CUtil {
   // the layout, or its weight is not digits.
   static bool DecodeScaleBarcode(const std::string& code, std::string& prodCode,
                                  double& quantity);
+  // The same by a layout given (pure: reads no configuration); "" is the default layout.
+  static bool DecodeScaleBarcode(const std::string& code, const std::string& layout,
+                                 std::string& prodCode, double& quantity);
   // Appends one line to the shopping-mall till file "MallPos/yyyyMMdd.txt" of the client
   // folder.
   static bool WriteMallPosFile(const std::string& line);
