@@ -157,6 +157,15 @@ std::vector<std::string> KeptSaleDrafts();
 bool TakeKeptSaleDraft(const std::string& code, SaleDraft& d);
 void DropKeptSaleDraft(const std::string& code);
 
+// ---- Extension field configuration (BILLEXTPROPSET) ----
+// Which fields of the sale bill show: the bill kind gets its own rows (copied from
+// "默认设置" the first time), then each listed FieldKey's IsShow is set. One transaction.
+bool SetSaleExtendShown(const std::vector<std::pair<std::string, bool>>& fields, std::string& msg);
+
+// ---- Reads for the windows ----
+// The customer's prepaid balance (BalanceAmount + InitBalAmount); throws like db_read.h.
+double CustomerPrepaid(const std::string& custName);
+
 // ---- Settlement lock ----
 // The end of the latest sales settlement ("" none).
 std::string LatestSettlementDate();

@@ -554,4 +554,29 @@ void DropKeptSaleDraft(const std::string& code) {
   if (changed) CUtil::SetVekClientINIVal("SYSCONFIG", kKeptList, list);
 }
 
+// ---- Extension field configuration ----
+
+bool SetSaleExtendShown(const std::vector<std::pair<std::string, bool>>& fields, std::string& msg) {
+  try {
+    DbTransaction tx(Db());
+    if (ReadInt("select count(1) from T_BillExtendSet where BillType='销售单'", {}) == 0)
+      Db().ExecDML(
+          "insert into T_BillExtendSet(BillType,Caption,DataType,DecimalDot,FieldKey,IsFee,IsShow,"
+          "IsSystem,PageType,SortID) select '销售单',Caption,DataType,DecimalDot,FieldKey,IsFee,"
+          "IsShow,IsSystem,PageType,SortID from T_BillExtendSet where BillType='默认设置' order by "
+          "ID",
+          {});
+    for (const auto& [key, shown] : fields)
+      Db().ExecDML("update T_BillExtendSet set IsShow=? where BillType='销售单' and FieldKey=?",
+                   {shown ? 1 : 0, key});
+    CVekDataCommon::AddLog(Db(), "记销售", "客户", "设置", "销售单扩展属性", "", 0);
+    tx.Commit();
+    return true;
+  } catch (const std::exception& e) {
+    LogOpError("CCustomerBLL::SetSaleExtendShown", e);
+    msg = "保存设置失败！";
+  }
+  return false;
+}
+
 }  // namespace CCustomerBLL
