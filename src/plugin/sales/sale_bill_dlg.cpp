@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -46,8 +47,14 @@ namespace {
 
 std::string Num(double v, int decimals) { return CUtil::GetFormatString(v, decimals); }
 std::string MoneyStr(double v) { return CUtil::GetFormatString(v, 2); }
-std::string Price(double v) { return Num(v, CUtil::GetPriceDecimalDot()); }
-std::string Count(double v) { return Num(v, CUtil::GetCountDecimalDot()); }
+// At least the configured decimals, more when the value has them (a weighed quantity).
+std::string Exact(double v, int decimals) {
+  const std::string shown = Num(v, decimals);
+  if (std::fabs(CUtil::ToDouble(shown) - v) < 1e-9) return shown;
+  return CUtil::GetFormatString(v, 8, 1);
+}
+std::string Price(double v) { return Exact(v, CUtil::GetPriceDecimalDot()); }
+std::string Count(double v) { return Exact(v, CUtil::GetCountDecimalDot()); }
 
 bool Optical() { return CUtil::GetMemoryValue("_VEKSOFTVER") == "OKT"; }
 
@@ -647,7 +654,8 @@ bool CSaleBillDlg::LoadBill(int64_t saleId) {
 
 bool CSaleBillDlg::StepBill(bool next) {
   if (dirty_ && CustWnd::Ask("单据未保存，是否先保存？", this) && !SaveBill()) return false;
-  const std::string from = draft_.billCode.empty() ? (next ? "\x7f" : "") : draft_.billCode;
+  // A new bill stands after every saved one.
+  const std::string from = draft_.billCode.empty() ? std::string("\xff\xff") : draft_.billCode;
   const int64_t id = NeighbourSaleBill(from, next);
   if (id <= 0) {
     CustWnd::Tip("没有了！", toolbar_);
@@ -748,9 +756,9 @@ int CSaleBillDlg::OnCommand(int nCmd, const VekCmdArg& p2, const VekCmdArg&, con
   if (!grid_) return 0;
   if (nCmd == 101) {
     const std::string text = CUtil::Trim(p2.IsValue() ? std::to_string(p2.Value()) : p2.Text());
-    const bool whole = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-    if (whole && (!dirty_ || CustWnd::Ask("单据未保存，是否先保存？", this) ? (dirty_ ? SaveBill() : true) : true))
-      LoadBill(CUtil::ToInt(text));
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+    if (dirty_ && CustWnd::Ask("单据未保存，是否先保存？", this) && !SaveBill()) return 0;
+    LoadBill(CUtil::ToInt(text));
   } else if (nCmd == 105) {
     CVekGetSelData::ClearCustList();
     LoadPickLists();

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
@@ -22,6 +23,14 @@ using namespace CCustomerBLL;
 namespace {
 
 std::string Num(double v, int decimals) { return CUtil::GetFormatString(v, decimals); }
+
+// At least the configured decimals, more when the value has them: what is shown is read
+// back on commit, so a weighed 1.234 must not become 1.23.
+std::string Exact(double v, int decimals) {
+  const std::string shown = Num(v, decimals);
+  if (std::fabs(CUtil::ToDouble(shown) - v) < 1e-9) return shown;
+  return CUtil::GetFormatString(v, 8, 1);
+}
 
 std::string StockText(const ProdFacts& p) {
   char buf[64];
@@ -246,9 +255,9 @@ void CVekBillEditDLg::ShowLine() {
   if (rows.empty()) rows.push_back(b.saleShowUnitCode + "|" + line_.showUnitName);
   unit_->SetListData(rows);
   unit_->SetSelItemByVal(b.saleShowUnitCode.empty() ? b.saleUnitCode : b.saleShowUnitCode);
-  count_->SetWindowTextW(CUtil::GetFormatString(b.saleShowCount, CUtil::GetCountDecimalDot()));
-  price_->SetWindowTextW(CUtil::GetFormatString(b.saleShowPrice, CUtil::GetPriceDecimalDot()));
-  rate_->SetWindowTextW(CUtil::GetFormatString(b.saleDiscountRate * 100, 2));
+  count_->SetWindowTextW(Exact(b.saleShowCount, CUtil::GetCountDecimalDot()));
+  price_->SetWindowTextW(Exact(b.saleShowPrice, CUtil::GetPriceDecimalDot()));
+  rate_->SetWindowTextW(Exact(b.saleDiscountRate * 100, 2));
   remark_->SetWindowTextW(b.remark);
   serial_->SetWindowTextW(b.prodSno);
   cardNo_->SetWindowTextW(line_.cardNo);
