@@ -8,6 +8,7 @@ list(APPEND VEK_PLUGIN_SOURCES
   sales/sale_editor_actions.cpp
   sales/sale_editor_save.cpp
   sales/sale_editor_extras.cpp
+  sales/sale_list.cpp
 )
 
 list(APPEND VEK_PLUGIN_TESTS sales_editor_logic_test)
