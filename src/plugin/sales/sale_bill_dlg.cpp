@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -62,6 +63,7 @@ bool Optical() { return CUtil::GetMemoryValue("_VEKSOFTVER") == "OKT"; }
 std::string PickFile(QWidget* owner, bool save, const std::string& name, const char* filter,
                      const std::string& suggested) {
   QFileDialog dlg(owner);
+  dlg.setWindowTitle(QString::fromUtf8(save ? "保存文件" : "选择文件"));
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -160,6 +162,18 @@ bool CSaleBillDlg::OnInitDialog() {
   totals_ = new CVekStatic(this);
   totals_->setStyleSheet("QLabel{font-weight:bold;}");
   layout->addWidget(totals_);
+  // The keys also work where no host forwards them: each goes the one way the host's
+  // messages go.
+  for (int fn : {2, 4, 5, 6, 8, 9, 11, 12}) {
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F1 + fn - 1), this);
+    key->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(key, &QShortcut::activated, this, [this, fn] {
+      MSG msg;
+      msg.message = WM_KEYDOWN;
+      msg.wParam = static_cast<WPARAM>(VK_F1 + fn - 1);
+      PreTranslateMessage(&msg);
+    });
+  }
   resize(1180, 720);
   LoadPickLists();
   draft_ = NewSaleDraft(IsConsignMode());
@@ -175,21 +189,21 @@ void CSaleBillDlg::BuildToolBar() {
   toolbar_->AddItem(kCmdSave, "保存 F8");
   toolbar_->AddItem(kCmdPrint, "打印 F9");
   toolbar_->AddItem(0, "");
-  if (IsConsignMode()) toolbar_->AddItem(kCmdConsigned, "选择代销货品");
+  if (IsConsignMode()) toolbar_->AddItem(kCmdConsigned, "代销货品", "", "选择代销货品");
   toolbar_->AddItem(kCmdImport, "导入", "", "导入单据明细");
   toolbar_->AddItem(kCmdScan, "扫条码");
   toolbar_->AddItem(kCmdMobile, "手机订货", "", "读取在手机版上记的销售单");
-  toolbar_->AddItem(kCmdSizes, "选择尺码");
-  toolbar_->AddItem(kCmdRefreshPrice, "刷新配送价");
+  toolbar_->AddItem(kCmdSizes, "尺码", "", "选择尺码");
+  toolbar_->AddItem(kCmdRefreshPrice, "配送价", "", "刷新配送价");
   toolbar_->AddItem(0, "");
   toolbar_->AddItem(kCmdAudit, Optical() ? "交货" : "审核销售单");
   toolbar_->AddItem(kCmdUnaudit, Optical() ? "反交货" : "反审核销售单");
   toolbar_->AddItem(kCmdExpress, "快递单", "", "打印快递单");
-  toolbar_->AddItem(kCmdLabels, "打印货品条码");
+  toolbar_->AddItem(kCmdLabels, "货品条码", "", "打印货品条码");
   toolbar_->AddItem(kCmdSerials, "导出串号");
   toolbar_->AddItem(0, "");
-  toolbar_->AddItem(kCmdPrev, "上一单 PgUp");
-  toolbar_->AddItem(kCmdNext, "下一单 PgDn");
+  toolbar_->AddItem(kCmdPrev, "上一单 F11");
+  toolbar_->AddItem(kCmdNext, "下一单 F12");
   toolbar_->AddItem(kCmdList, "销售列表", "", "查看历史销售列表");
   toolbar_->AddItem(kCmdSettings, "设置", "", "设置销售单扩展属性");
   const bool audits = CUtil::GetVekClientINIVal("SYSCONFIG", "SALEBILLAUDIT", "0") == "1";
@@ -278,21 +292,20 @@ void CSaleBillDlg::BuildHeader(QGridLayout* form) {
     if (!loading_) UpdateBalanceLabel();
   });
   date_->onChange = [this] { MarkDirty(); };
-  for (CVekEdit* e : {rate_, copies_, balance_, remark_, sendAddr_, card_}) {
+  // A field left without a change changes nothing.
+  for (CVekEdit* e : {rate_, copies_, balance_, remark_, sendAddr_, card_, received_}) {
+    connect(e, &QLineEdit::textEdited, this, [this, e](const QString&) {
+      headerTyped_ = true;
+      if (e == received_) receivedTyped_ = true;
+    });
     connect(e, &QLineEdit::editingFinished, this, [this] {
-      if (loading_) return;
+      if (loading_ || !headerTyped_) return;
+      headerTyped_ = false;
       GatherHeader();
       ShowTotals();
       MarkDirty();
     });
   }
-  connect(received_, &QLineEdit::textEdited, this, [this](const QString&) { receivedTyped_ = true; });
-  connect(received_, &QLineEdit::editingFinished, this, [this] {
-    if (loading_) return;
-    GatherHeader();
-    ShowTotals();
-    MarkDirty();
-  });
   rate_->onEnter = [this] {
     if (IsConsignMode())
       billKind_->Combo()->setFocus();
@@ -430,7 +443,12 @@ void CSaleBillDlg::ShowHeader() {
   for (const Json::Value& e : draft_.extend["Text"])
     if (CJsonHelper::AsText(e, "FieldKey") == "CurName")
       currency_->SetSelItemByVal(CJsonHelper::AsText(e, "Value"));
+  splitInfo_->setText(draft_.payments.size() > 1
+                          ? QString::fromUtf8("已分") + QString::number(draft_.payments.size()) +
+                                QString::fromUtf8("个账户")
+                          : QString());
   receivedTyped_ = draft_.saved;
+  headerTyped_ = false;
   loading_ = false;
   UpdateBalanceLabel();
 }
@@ -704,10 +722,9 @@ bool CSaleBillDlg::SaveBill() {
 }
 
 bool CSaleBillDlg::PrintBill(const CVekPrint::PrintTarget& target) {
-  if (!draft_.saved || dirty_) {
-    CustWnd::Tip("请先保存单据后，再打印！", toolbar_);
+  if ((!draft_.saved || dirty_) &&
+      !(CustWnd::Ask("单据未保存，是否先保存？", this) && SaveBill()))
     return false;
-  }
   std::string msg;
   if (!CVekPrint::PrintSaleBill(draft_.billCode, target, msg)) {
     CustWnd::Say(msg, this, VEK_ICON_WARNING);
@@ -790,10 +807,10 @@ BOOL CSaleBillDlg::PreTranslateMessage(MSG* msg) {
     case VK_F1 + 8:  // F9
       OnToolCommand(kCmdPrint);
       return 1;
-    case VK_PRIOR:
+    case VK_F1 + 10:  // F11
       OnToolCommand(kCmdPrev);
       return 1;
-    case VK_NEXT:
+    case VK_F1 + 11:  // F12
       OnToolCommand(kCmdNext);
       return 1;
     default:
@@ -888,10 +905,9 @@ void CSaleBillDlg::PrintMenu() {
   if (id == kPrintPreview) PrintBill(CVekPrint::PrintTarget::Preview());
   if (id == kPrintPrinter) PrintBill(CVekPrint::PrintTarget::Printer());
   if (id == kPrintPdf) {
-    if (!draft_.saved || dirty_) {
-      CustWnd::Tip("请先保存单据后，再打印！", toolbar_);
+    if ((!draft_.saved || dirty_) &&
+        !(CustWnd::Ask("单据未保存，是否先保存？", this) && SaveBill()))
       return;
-    }
     const std::string path = PickFile(this, true, "SalePdfFileDlg", "PDF (*.pdf)",
                                       CUtil::SafeFileName(draft_.billCode) + ".pdf");
     if (!path.empty()) PrintBill(CVekPrint::PrintTarget::Pdf(path));
@@ -986,7 +1002,9 @@ void CSaleBillDlg::SplitPayments() {
     }
     return true;
   };
-  if (!dlg.Run("CSalePaymentSplitDlg")) return;
+  const bool accepted = dlg.Run("CSalePaymentSplitDlg");
+  received_->setFocus();
+  if (!accepted) return;
   draft_.payments = pays;
   double sum = 0;
   for (const SaleBillPayment& p : pays) sum += p.amount;

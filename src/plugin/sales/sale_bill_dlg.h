@@ -10,7 +10,7 @@
 // the status line " 本次收现款：... | 后续收款：...| 单据欠款：...".
 //
 // Keys (shown on the tool bar and the panel): F2 new bill, F4 customer, F5 add or save the
-// line, F6 money received, F8 save, F9 print, PgUp/PgDn previous/next bill. Enter moves
+// line, F6 money received, F8 save, F9 print, F11/F12 previous/next bill. Enter moves
 // from field to field; in scan mode ("扫条码") a scanner's Enter adds the line.
 //
 // Every action makes one business call (sales/sale_editor_actions.h) and shows its outcome;
@@ -155,6 +155,7 @@ class CSaleBillDlg : public CPluginDlg {
   bool dirty_ = false;
   bool loading_ = false;
   bool receivedTyped_ = false;
+  bool headerTyped_ = false;  // a header field was typed in since it was shown
 
   CVekToolBar* toolbar_ = nullptr;
   CVekStatic* code_ = nullptr;

@@ -275,3 +275,25 @@ TEST_F(SaleBillDlgTest, ConsignmentWindowSettlesConsignedLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SaleBillDlgTest, PrintHooksRefuseWhatTheyCannotPrint) {
+  CSaleBillDlg* dlg = OpenEditor();
+  dlg->OnToolCommand(CSaleBillDlg::kCmdLabels);
+  EXPECT_EQ("请先保存单据后，再进行条码打印！", ui_.LastText());
+  dlg->OnToolCommand(CSaleBillDlg::kCmdExpress);
+  EXPECT_EQ("请先保存单据后，再进行打印快递单！", ui_.LastText());
+  dlg->OnToolCommand(CSaleBillDlg::kCmdSerials);
+  EXPECT_EQ("请先保存单据后，再导出串号！", ui_.LastText());
+  AddLine(dlg, "6901", "1");
+  dlg->ReceivedEdit()->SetWindowTextW("2");
+  ASSERT_TRUE(dlg->SaveBill());
+  // A chosen template that is gone: the print names it and writes nothing.
+  ASSERT_TRUE(CVekPrint::SetDefaultTemplate(CVekPrint::kKindSaleBill, "已删除的模板"));
+  EXPECT_FALSE(dlg->PrintBill(CVekPrint::PrintTarget::Pdf(home_ + "/none.pdf")));
+  EXPECT_EQ("您选择的默认打印模板[已删除的模板]不存在，请重新选择打印模板！", ui_.LastText());
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/none.pdf"));
+}
+
+}  // namespace

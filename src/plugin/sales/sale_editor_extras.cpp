@@ -72,7 +72,9 @@ SaleDraftLine LineOfRow(CDbQuery& q) {
 }
 
 constexpr const char* kLinesSql =
-    "select l.ID,l.SaleCode,l.SaleItemID,l.SaleSearchCode,l.SaleContent,l.SaleProperty,"
+    "select l.ID,l.SaleCode,l.SaleItemID,l.SaleSearchCode,CASE WHEN l.SaleContent<>'' THEN "
+    "l.SaleContent WHEN ifnull(p.ProdName,'')<>'' THEN p.ProdName ELSE l.ProdName END,"
+    "l.SaleProperty,"
     "l.SaleUnitCode,l.SaleShowUnitCode,l.Coefficient,l.SaleShowCount,l.SaleShowPrice,"
     "l.SaleDiscountRate,l.Remark,l.SaleCost,l.Bonus,l.ProdSNOFlag,l.ProdSNO,l.RowID,"
     "l.DeductCount,l.SaleCount,l.SalePrice,l.SaleAmount,l.SaleDiscountPrice,l.SaleDate,"

@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -128,6 +129,20 @@ bool CSaleListDlg::OnInitDialog() {
   CVekGetSelData::GetUser(Db().Db(), rows, {" And Position=?", {"销售员"}});
   salesman_->SetListData(rows);
   salesman_->SetWindowTextW("");
+  // The keys also work where no host forwards them (the one way the host's messages go).
+  for (int fn : {2, 3, 9}) {
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F1 + fn - 1), this);
+    key->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(key, &QShortcut::activated, this, [this, fn] {
+      MSG msg;
+      msg.message = WM_KEYDOWN;
+      msg.wParam = static_cast<WPARAM>(VK_F1 + fn - 1);
+      PreTranslateMessage(&msg);
+    });
+  }
+  auto* del = new QShortcut(QKeySequence(Qt::Key_Delete), list_->Table());
+  del->setContext(Qt::WidgetShortcut);
+  connect(del, &QShortcut::activated, this, [this] { OnToolCommand(kCmdDelete); });
   resize(1180, 640);
   Search();
   return true;
@@ -368,6 +383,7 @@ void CSaleListDlg::OnToolCommand(int id) {
     case kCmdExport: {
       if (worker_) return;
       QFileDialog dlg(this);
+      dlg.setWindowTitle(QString::fromUtf8("导出销售单"));
       dlg.setOption(QFileDialog::DontUseNativeDialog, true);
       dlg.setAcceptMode(QFileDialog::AcceptSave);
       dlg.setNameFilter("Excel (*.xlsx)");
