@@ -931,7 +931,8 @@ void CSaleBillDlg::Audit(bool audit) {
 }
 
 void CSaleBillDlg::ImportLines() {
-  const std::string path = PickFile(this, false, "ImportFileDlg", "CSV (*.csv)", "");
+  const std::string path =
+      PickFile(this, false, "ImportFileDlg", "表格 (*.xlsx *.csv)", "");
   if (path.empty()) return;
   GatherHeader();
   std::vector<SaleDraftLine> lines;

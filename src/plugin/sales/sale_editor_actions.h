@@ -131,11 +131,12 @@ std::vector<SaleDraftLine> GetConsignedLines(const std::string& custName);
 bool LoadMobileOrder(const std::string& code, const SaleDraft& d, std::vector<SaleDraftLine>& lines,
                      std::string& msg);
 
-// Lines from a UTF-8 CSV file (a spreadsheet saved as CSV): columns 货品编码, 数量, 单价
-// (empty: the price rule), 折扣率 (percent, empty 100), 备注; a first row of titles is
-// skipped. Every row must name an existing product (by code or by "ProdID ProdItemID") and
-// valid numbers; otherwise nothing is imported and msg names the row
-// ("第%d行：该ID[%s %s]不存在,请先添加到货品资料中！", "第%d行：...").
+// Lines from a spreadsheet: the first sheet of an .xlsx workbook or a UTF-8 .csv file, with
+// the columns 货品编码 (a code, or the ProdID), 规格编码 (the ProdItemID, may be empty),
+// 数量, 单价 (empty: the price rule), 折扣率 (percent, empty: the rule's), 备注; a first row
+// of titles is skipped. Every row must name one existing product item and hold valid
+// numbers; otherwise nothing is imported and msg names the row
+// ("第%d行：该ID[%s %s]不存在,请先添加到货品资料中！", "第%d行：数量[...]不是有效的数字！").
 bool ImportSaleLines(const std::string& path, const SaleDraft& d, std::vector<SaleDraftLine>& lines,
                      std::string& msg);
 

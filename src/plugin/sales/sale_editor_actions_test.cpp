@@ -1,6 +1,7 @@
 #include "sales/sale_editor_actions.h"
 
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 #include <filesystem>
 #include <fstream>
@@ -377,6 +378,46 @@ TEST_F(SaleEditorActionsTest, ImportNamesTheBadRowAndImportsNothing) {
     EXPECT_EQ(c.msg, msg);
     EXPECT_TRUE(lines.empty());
   }
+}
+
+TEST_F(SaleEditorActionsTest, ImportReadsAWorkbookAndNamesItsBadRow) {
+  auto workbook = [&](const std::string& name, const std::vector<std::vector<std::string>>& rows) {
+    const std::string path = home_ + "/" + name;
+    lxw_workbook* book = workbook_new(path.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "明细");
+    for (size_t r = 0; r < rows.size(); ++r)
+      for (size_t c = 0; c < rows[r].size(); ++c) {
+        const std::string& v = rows[r][c];
+        char* end = nullptr;
+        const double n = std::strtod(v.c_str(), &end);
+        if (!v.empty() && end && *end == '\0')
+          worksheet_write_number(sheet, r, c, n, nullptr);
+        else if (!v.empty())
+          worksheet_write_string(sheet, r, c, v.c_str(), nullptr);
+      }
+    workbook_close(book);
+    return path;
+  };
+  const SaleDraft d = NewSaleDraft();
+  std::vector<SaleDraftLine> lines;
+  std::string msg;
+  ASSERT_TRUE(ImportSaleLines(workbook("good.xlsx", {{"货品编码", "规格编码", "数量", "单价"},
+                                                     {"6901", "", "2", ""},
+                                                     {"P2", "P2-A", "1.5", "45"}}),
+                              d, lines, msg))
+      << msg;
+  ASSERT_EQ(2u, lines.size());
+  EXPECT_DOUBLE_EQ(4, lines[0].line.saleAmount);
+  EXPECT_DOUBLE_EQ(67.5, lines[1].line.saleAmount);
+  EXPECT_FALSE(ImportSaleLines(workbook("bad.xlsx", {{"货品编码", "规格编码", "数量"},
+                                                     {"6901", "", "2"},
+                                                     {},
+                                                     {"6901", "", "两个"}}),
+                               d, lines, msg));
+  EXPECT_EQ("第4行：数量[两个]不是有效的数字！", msg);
+  EXPECT_TRUE(lines.empty());
+  EXPECT_FALSE(ImportSaleLines(WriteFile("fake.xlsx", "PK not a zip"), d, lines, msg));
+  EXPECT_EQ("不是有效的Excel文件！", msg);
 }
 
 TEST_F(SaleEditorActionsTest, CellNumbersAreRefusedWithTheirValue) {

@@ -17,6 +17,7 @@
 #include "ledger/accounts.h"
 #include "sales/sale_editor_actions.h"
 #include "sales/sale_editor_internal.h"
+#include "sales/sheet_reader.h"
 #include "vekcommon/json_helper.h"
 #include "vekcommon/util.h"
 
@@ -131,28 +132,6 @@ void LoadMoney(SaleDraft& d) {
 std::string KeptFolder() { return CUtil::GetCurrentPath() + "/SaleBillDraft"; }
 std::string KeptFile(const std::string& code) {
   return KeptFolder() + "/" + CUtil::SafeFileName(code) + ".json";
-}
-
-std::vector<std::string> SplitCsv(const std::string& line) {
-  std::vector<std::string> cells;
-  std::string cell;
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      cell += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      cells.push_back(CUtil::Trim(cell));
-      cell.clear();
-    } else {
-      cell += c;
-    }
-  }
-  cells.push_back(CUtil::Trim(cell));
-  return cells;
 }
 
 std::string Quote(const std::string& text) {
@@ -399,25 +378,13 @@ std::string ImportRow(const std::vector<std::string>& cells, const SaleDraft& d,
 bool ImportSaleLines(const std::string& path, const SaleDraft& d, std::vector<SaleDraftLine>& lines,
                      std::string& msg) {
   lines.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    msg = "无法读取文件！";
-    return false;
-  }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  std::string text = buffer.str();
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  std::vector<SheetRow> rows;
+  if (!ReadSheetRows(path, rows, msg)) return false;
   try {
     const MemberDiscountRules rules = ReadMemberDiscountRules();
-    std::istringstream rows(text);
-    int row = 0;
-    for (std::string line; std::getline(rows, line);) {
-      ++row;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (CUtil::Trim(line).empty()) continue;
-      const std::vector<std::string> cells = SplitCsv(line);
-      if (row == 1 && !cells.empty() && (cells[0] == "货品编码" || cells[0] == "货品ID")) continue;
+    for (const auto& [row, cells] : rows) {
+      if (lines.empty() && !cells.empty() && (cells[0] == "货品编码" || cells[0] == "货品ID"))
+        continue;
       SaleDraftLine l;
       if (const std::string why = ImportRow(cells, d, rules, l); !why.empty()) {
         msg = "第" + std::to_string(row) + "行：" + why;
