@@ -123,9 +123,8 @@ CSaleBillDlg::CSaleBillDlg(int mode)
     : CPluginDlg(mode == kModeConsign ? 2016 : 2014, mode == kModeConsign ? "代销单" : "销售单"),
       mode_(mode) {}
 
-CSaleBillDlg::~CSaleBillDlg() {
-  if (dirty_ && !draft_.ReadOnly()) KeepSaleDraft(draft_);
-}
+// An unsaved edit is already kept (every change keeps it).
+CSaleBillDlg::~CSaleBillDlg() = default;
 
 CDelegateBillDlg::CDelegateBillDlg(int) : CSaleBillDlg(kModeConsign) {}
 
@@ -360,8 +359,10 @@ void CSaleBillDlg::LoadPickLists() {
   account_->SetListData(rows);
   std::vector<std::string> stores{CCustomerBLL::kDefaultWarehouse};
   try {
+    // The warehouses of the latest bills (a name can also be typed).
     CDbQuery q = Db().ExecQuery(
-        "select distinct Warehouse from T_ProdStock where Warehouse<>'' order by Warehouse limit 50",
+        "select distinct Text5 from (select Text5 from T_BillExtend order by ID desc limit 2000) "
+        "where Text5<>'' order by Text5 limit 50",
         {});
     for (; !q.eof(); q.nextRow()) stores.push_back(q.getStringField(0));
     rows.clear();

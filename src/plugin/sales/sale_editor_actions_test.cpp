@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <functional>
 
 #include "data/vocabulary.h"
+#include "member/card_password.h"
 #include "sales/sale_editor_fixture.h"
 #include "testing/fault_sweep.h"
 
@@ -259,6 +261,59 @@ TEST_F(SaleEditorActionsTest, SerialNumbersAreSoldOnceAndFreedByTheDelete) {
   EXPECT_EQ(1, del.done);
   again.lines[0].line.prodSno = "SN1";
   EXPECT_EQ("", CheckSaleLine(again, again.lines[0], 0));
+}
+
+TEST_F(SaleEditorActionsTest, CardLinesNeedAKnownUnsoldCardWithItsCode) {
+  AddProduct({.id = "P9", .code = "CARD", .name = "储值卡", .sale = 100, .typeFlag = 1024});
+  db_->ExecDML(
+      "insert into T_VipCard(CardID,CardNo,CustName,Status) values('K1','V100','',0),"
+      "('K2','V200','',0)");
+  db_->ExecDML("insert into T_ProdIMEI(ProdID,IMEINO,IMEIPwd) values('P9','V100',?)",
+               {CVekDataCommon::EncryptCardPassword("8888")});
+  db_->ExecDML("insert into T_BillListExtend(BillListExID,BillID,BillItemID) values('K2','XSD-OLD',1)");
+  SaleDraft d = Draft("张三", {{"CARD", 1}});
+  ASSERT_TRUE(d.lines[0].isCard);
+  EXPECT_TRUE(d.lines[0].keepsNoStock);
+  struct {
+    const char* no;
+    const char* code;
+    const char* refusal;
+  } cases[] = {
+      {"", "", "卡号必填，且只能唯一！"},
+      {"V999", "", "卡号不存在，请导入卡号！"},
+      {"V200", "", "卡号已经使用，不能重复销售！"},
+      {"V100", "1234", "验证码不正确！"},
+      {"V100", "8888", ""},
+  };
+  for (auto& c : cases) {
+    d.lines[0].cardNo = c.no;
+    d.lines[0].cardCode = c.code;
+    EXPECT_EQ(c.refusal, CheckSaleLine(d, d.lines[0], 0)) << c.no;
+  }
+  d.lines.push_back(d.lines[0]);  // the same card twice on one bill
+  EXPECT_EQ("卡号必填，且只能唯一！", CheckSaleLine(d, d.lines[1], 1));
+}
+
+TEST_F(SaleEditorActionsTest, SerialsExportAndFieldSettings) {
+  SaleDraft d = Draft("张三", {{"PHONE", 2}});
+  d.lines[0].line.prodSno = "SN1,SN2";
+  d.received = 1800;
+  const SaleSaveResult r = Save(d);
+  std::string msg;
+  EXPECT_FALSE(ExportSaleSerials("", home_ + "/s.csv", msg));
+  EXPECT_EQ("请先保存单据后，再导出串号！", msg);
+  ASSERT_TRUE(ExportSaleSerials(r.billCode, home_ + "/s.csv", msg)) << msg;
+  EXPECT_EQ("共导出2个串号！", msg);
+  std::ifstream in(home_ + "/s.csv");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(std::string::npos, text.str().find("\"SN2\""));
+
+  // The sale bill gets its own field set, copied from the default one, with Text5 shown.
+  ASSERT_TRUE(SetSaleExtendShown({{"Text5", true}, {"Text1", false}}, msg)) << msg;
+  EXPECT_EQ(17, Int("select count(1) from T_BillExtendSet where BillType='销售单'"));
+  EXPECT_EQ(1, Int("select IsShow from T_BillExtendSet where BillType='销售单' and FieldKey='Text5'"));
+  EXPECT_EQ(0, Int("select IsShow from T_BillExtendSet where BillType='销售单' and FieldKey='Text1'"));
 }
 
 TEST_F(SaleEditorActionsTest, ListAuditsAndDeletesBillByBill) {
