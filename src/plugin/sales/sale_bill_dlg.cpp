@@ -233,6 +233,9 @@ void CSaleBillDlg::BuildHeader(QGridLayout* form) {
   remark_ = new CVekEdit(this);
   sendAddr_ = new CVekEdit(this);
   splitInfo_ = new QLabel(this);
+  auto* editCust = new QPushButton(QString::fromUtf8("资料"), this);
+  editCust->setToolTip(QString::fromUtf8("修改客户资料"));
+  connect(editCust, &QPushButton::clicked, this, [this] { EditCustomer(); });
   auto* split = new QPushButton(QString::fromUtf8("多账户"), this);
   connect(split, &QPushButton::clicked, this, [this] { SplitPayments(); });
 
@@ -242,7 +245,10 @@ void CSaleBillDlg::BuildHeader(QGridLayout* form) {
   form->addWidget(label("日期"), r, 2);
   form->addWidget(date_, r, 3);
   form->addWidget(label("客户 F4"), r, 4);
-  form->addWidget(customer_, r, 5);
+  auto* cust = new QHBoxLayout;
+  cust->addWidget(customer_, 1);
+  cust->addWidget(editCust);
+  form->addLayout(cust, r, 5);
   form->addWidget(label("会员卡"), r, 6);
   form->addWidget(card_, r, 7);
   form->addWidget(state_, r, 8);
@@ -452,6 +458,20 @@ void CSaleBillDlg::ShowHeader() {
   headerTyped_ = false;
   loading_ = false;
   UpdateBalanceLabel();
+}
+
+void CSaleBillDlg::EditCustomer() {
+  const std::string name = CUtil::Trim(customer_->GetWindowTextW());
+  if (name.empty() || name == kDefaultCustName) {
+    CustWnd::Tip("系统默认客户不能修改！", customer_);
+    return;
+  }
+  const std::string code = customer_->GetSelValByIndex(1) == name ? customer_->GetSelValByIndex(0) : "";
+  if (code.empty()) {
+    CustWnd::Tip("客户[" + name + "]还没有资料，保存单据时自动新增。", customer_);
+    return;
+  }
+  HostCommand(101, "FKHGLXZ01", "Modify", code);
 }
 
 void CSaleBillDlg::UpdateBalanceLabel() {

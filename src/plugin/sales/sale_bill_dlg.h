@@ -149,6 +149,8 @@ class CSaleBillDlg : public CPluginDlg {
   void PrintMenu();
   void ExportSerials();
   void UpdateBalanceLabel();
+  // Opens the customer's record in the customer editor (not the default customer).
+  void EditCustomer();
 
   int mode_;
   CCustomerBLL::SaleDraft draft_;

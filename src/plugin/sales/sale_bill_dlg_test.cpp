@@ -228,6 +228,11 @@ TEST_F(SaleBillDlgTest, SavedBillOpensByHostCommandAndAuditLocksIt) {
 
   dlg->OnToolCommand(CSaleBillDlg::kCmdNext);
   EXPECT_EQ("没有了！", ui_.LastText());
+  for (QObject* o : dlg->findChildren<QObject*>())
+    if (auto* b = dynamic_cast<QPushButton*>(o); b && b->text() == QString::fromUtf8("资料")) b->click();
+  EXPECT_EQ(101, host_.calls.back().cmd);
+  EXPECT_EQ("FKHGLXZ01", host_.calls.back().funcCode);
+  EXPECT_EQ("Modify", host_.calls.back().text);
   dlg->NewBill();
   dlg->OnToolCommand(CSaleBillDlg::kCmdPrev);
   EXPECT_EQ(saved.billCode, dlg->BillCodeText());
@@ -280,6 +285,9 @@ namespace {
 
 TEST_F(SaleBillDlgTest, PrintHooksRefuseWhatTheyCannotPrint) {
   CSaleBillDlg* dlg = OpenEditor();
+  for (QObject* o : dlg->findChildren<QObject*>())
+    if (auto* b = dynamic_cast<QPushButton*>(o); b && b->text() == QString::fromUtf8("资料")) b->click();
+  EXPECT_EQ("系统默认客户不能修改！", ui_.LastText());
   dlg->OnToolCommand(CSaleBillDlg::kCmdLabels);
   EXPECT_EQ("请先保存单据后，再进行条码打印！", ui_.LastText());
   dlg->OnToolCommand(CSaleBillDlg::kCmdExpress);
