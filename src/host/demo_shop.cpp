@@ -4,6 +4,8 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <cstdint>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "docs/template_install.h"
@@ -37,7 +39,11 @@ const DemoProduct kProducts[] = {
     {"P0001", "6901234567890", "矿泉水 550ml", 1.2, 2.0, 200},
     {"P0002", "6901234567891", "绿茶 500ml", 2.1, 3.5, 120},
     {"P0003", "6901234567892", "礼品卡 100元", 90.0, 100.0, 20},
+    // Sold by weight: the scale prints "2" + code + "0" + grams (5 digits) + a check digit.
+    {"P0004", "10001", "苹果（称重）", 5.6, 9.8, 80},
 };
+// Units of the products above, in order.
+const char* const kProductUnits[] = {"U01", "U01", "U02", "U03"};
 
 }  // namespace
 
@@ -120,6 +126,27 @@ bool AddDemoShop(SQLite::Database& db, std::string& msg) {
       stock.exec();
     }
 
+    // Units, the member level of 张三 (10% off), a salesman, a second account.
+    db.exec("insert into T_Unit(UnitID,UnitName,SearchCode,SortID) values('U01','瓶','P',1),"
+            "('U02','张','Z',2),('U03','公斤','GJ',3)");
+    SQLite::Statement unit(db, "update T_Prod set UnitID=? where ProdID=?");
+    for (size_t i = 0; i < std::size(kProducts); ++i) {
+      unit.reset();
+      unit.bind(1, kProductUnits[i]);
+      unit.bind(2, kProducts[i].id);
+      unit.exec();
+    }
+    db.exec("insert into T_VipLevelSet(LevelName,SearchCode,Discount,Status,LevelType) "
+            "values('金卡会员','JKHY',90,0,1)");
+    SQLite::Statement level(db, "update T_Customer set VipTypeName='金卡会员',VipTypeID=(select "
+                                "ID from T_VipLevelSet where LevelName='金卡会员') where CustCode=?");
+    level.bind(1, kCustomers[0].code);
+    level.exec();
+    db.exec("insert into T_User(UserName,Password,IsAdmin,IsUser,IsFirstUse,EmployeeNo,Position) "
+            "values('小李','',0,1,1,'002','销售员')");
+    db.exec("insert into T_Account(AccID,AccName,CurID,IsDefault,IsPOS,Status,Remark) values(2,"
+            "'银行卡','d6e0b5daab6546948ef7019caa4109ee',0,0,0,'')");
+
     SQLite::Statement card(db,
                            "insert into T_VipCard(CardID,CardNo,CardName,CardType,CustCode,CustName,"
                            "DiscountRate,LeaveAmount,AddAmount,StartDate,EndDate,Status,CreateDate,"
@@ -149,12 +176,14 @@ bool AddDemoShop(SQLite::Database& db, std::string& msg) {
     } bills[] = {
         {"XSD" "20240102001", &kCustomers[0], &kProducts[0], 24, 48.0},
         {"XSD" "20240102002", &kCustomers[2], &kProducts[1], 100, 0.0},
+        // Consigned to 王五商行: the goods went out, nothing is owed until they are settled.
+        {"XSJS" "20240102001", &kCustomers[2], &kProducts[1], 30, 0.0},
     };
     SQLite::Statement sale(db,
                            "insert into T_Sale(BillCode,BillDate,BillType,BizStatus,CompanyCode,CompanyName,"
                            "BillAmount,DiscountAmount,DiscountRate,GetAmount,OweAmount,Copies,UserID,UserName,"
                            "FileKey,CreateDate,LastUpdateDate,IsSystem) "
-                           "values(?,?,1,'',?,?,?,?,100,?,?,1,1,'admin',?,?,?,0)");
+                           "values(?,?,?,'',?,?,?,?,100,?,?,1,1,'admin',?,?,?,0)");
     SQLite::Statement line(db,
                            "insert into T_SaleList(SaleID,SaleBillCode,SaleCode,SaleItemID,ProdItemID,ProdName,"
                            "CompanyCode,CompanyName,SaleCount,SaleShowCount,SalePrice,SaleShowPrice,"
@@ -164,17 +193,19 @@ bool AddDemoShop(SQLite::Database& db, std::string& msg) {
     for (const Bill& b : bills) {
       const double amount = b.count * b.product->salePrice;
       sale.reset();
+      const bool consigned = std::string(b.code).rfind("XSJS", 0) == 0;
       sale.bind(1, b.code);
       sale.bind(2, today);
-      sale.bind(3, b.customer->code);
-      sale.bind(4, b.customer->name);
-      sale.bind(5, amount);
+      sale.bind(3, consigned ? -1 : 1);
+      sale.bind(4, b.customer->code);
+      sale.bind(5, b.customer->name);
       sale.bind(6, amount);
-      sale.bind(7, b.paid);
-      sale.bind(8, amount - b.paid);
-      sale.bind(9, CUtil::GetMiliSecondTime());
-      sale.bind(10, now);
+      sale.bind(7, amount);
+      sale.bind(8, b.paid);
+      sale.bind(9, consigned ? 0.0 : amount - b.paid);
+      sale.bind(10, CUtil::GetMiliSecondTime());
       sale.bind(11, now);
+      sale.bind(12, now);
       sale.exec();
       const int64_t saleId = db.getLastInsertRowid();
       line.reset();

@@ -204,9 +204,16 @@ void FieldOf(const std::string& layout, char mark, size_t fallbackStart, size_t&
 }  // namespace
 
 bool CUtil::DecodeScaleBarcode(const std::string& raw, std::string& prodCode, double& quantity) {
+  return DecodeScaleBarcode(raw, GetVekClientINIVal("SYSCONFIG", "DZCCODE", ""), prodCode,
+                            quantity);
+}
+
+bool CUtil::DecodeScaleBarcode(const std::string& raw, const std::string& givenLayout,
+                               std::string& prodCode, double& quantity) {
   const std::string code = Trim(raw);
   if (code.size() < 13) return false;
-  const std::string layout = Trim(GetVekClientINIVal("SYSCONFIG", "DZCCODE", "0CCCCC0WWWWWE"));
+  std::string layout = Trim(givenLayout);
+  if (layout.empty()) layout = "0CCCCC0WWWWWE";
   size_t cStart = 0, cLen = 0, wStart = 0, wLen = 0;
   FieldOf(layout, 'C', 1, cStart, cLen);
   FieldOf(layout, 'W', 7, wStart, wLen);

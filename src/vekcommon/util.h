@@ -119,7 +119,11 @@ class CUtil {
   // is the product code, the run of "W" from the first "W" (five from position 7 when
   // absent) the weight. False when the code is shorter than 13 characters, too short for
   // the layout, or its weight is not digits.
-  static bool DecodeScaleBarcode(const std::string& code, std::string& prodCode, double& quantity);
+  static bool DecodeScaleBarcode(const std::string& code, std::string& prodCode,
+                                 double& quantity);
+  // The same by a layout given (pure: reads no configuration); "" is the default layout.
+  static bool DecodeScaleBarcode(const std::string& code, const std::string& layout,
+                                 std::string& prodCode, double& quantity);
   // Appends one line to the shopping-mall till file "MallPos/yyyyMMdd.txt" of the client
   // folder.
   static bool WriteMallPosFile(const std::string& line);

@@ -1,0 +1,225 @@
+#include "sales/sale_list.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+#include "data/db_read.h"
+#include "data/vocabulary.h"
+#include "sales/sale_bill.h"
+#include "sales/sale_draft.h"
+#include "vekcommon/util.h"
+
+namespace CCustomerBLL {
+
+namespace {
+
+std::string Like(const std::string& text) {
+  std::string out = "%";
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "%";
+}
+
+// The condition of the filter after "where", with its values.
+std::string Where(const SaleListFilter& f, std::vector<std::string>& values) {
+  std::string w = "s.IsSystem=0 and s.BillDate>=? and s.BillDate<=?";
+  values = {f.fromDate.substr(0, 10), f.toDate.substr(0, 10) + " 23:59:59"};
+  if (const std::string c = CUtil::Trim(f.customer); !c.empty()) {
+    w += " and (s.CompanyName like ? escape '\\' or s.CompanyCode=?)";
+    values.push_back(Like(c));
+    values.push_back(c);
+  }
+  if (const std::string e = CUtil::Trim(f.salesman); !e.empty()) {
+    w += " and s.EmpName=?";
+    values.push_back(e);
+  }
+  if (const std::string t = CUtil::Trim(f.text); !t.empty()) {
+    w += " and (s.BillCode like ? escape '\\' or exists (select 1 from T_SaleList l where "
+         "l.SaleID=s.SaleID and (l.SaleContent like ? escape '\\' or l.SaleCode like ? escape "
+         "'\\' or l.ProdSNO like ? escape '\\')))";
+    for (int i = 0; i < 4; ++i) values.push_back(Like(t));
+  }
+  if (f.audit == 1) w += " and s.BizStatus='已审核'";
+  if (f.audit == 2) w += " and s.BizStatus<>'已审核'";
+  return w;
+}
+
+constexpr const char* kColumns =
+    "select s.SaleID,s.BillCode,s.BillDate,s.CompanyName,s.EmpName,s.BizStatus,s.UserName,"
+    "s.Remark,s.BillType,s.Copies,(select ifnull(sum(l.SaleCount),0) from T_SaleList l where "
+    "l.SaleID=s.SaleID),s.BillAmount,s.DiscountAmount*s.Copies,s.GetAmount+s.RecBillGetAmount,"
+    "s.OweAmount from T_Sale s where ";
+
+DbParams Params(const std::vector<std::string>& values) {
+  DbParams p;
+  for (const std::string& v : values) p.emplace_back(v);
+  return p;
+}
+
+template <class Row>
+SaleListRow RowOf(Row& q) {
+  SaleListRow r;
+  r.saleId = q.getInt64Field("SaleID");
+  r.billCode = q.getStringField(1);
+  r.billDate = q.getStringField(2);
+  r.custName = q.getStringField(3);
+  r.empName = q.getStringField(4);
+  r.bizStatus = q.getStringField(5);
+  r.userName = q.getStringField(6);
+  r.remark = q.getStringField(7);
+  r.billType = q.getIntField(8);
+  r.copies = q.getIntField(9);
+  r.quantity = q.getFloatField(10);
+  r.billAmount = q.getFloatField(11);
+  r.discountAmount = RoundMoney(q.getFloatField(12));
+  r.received = RoundMoney(q.getFloatField(13));
+  r.owed = q.getFloatField(14);
+  return r;
+}
+
+}  // namespace
+
+std::string SaleListRow::KindText() const {
+  if (billType == vek::kSaleBillNoMoney) return "代销发货单";
+  if (billType == kSaleBillConsignSettle) return "代销结算单";
+  return "销售单";
+}
+
+bool QuerySaleList(const SaleListFilter& f, int offset, int limit, std::vector<SaleListRow>& rows,
+                   std::string& msg) {
+  rows.clear();
+  try {
+    std::vector<std::string> values;
+    const std::string sql = std::string(kColumns) + Where(f, values) +
+                            " order by s.BillDate desc,s.SaleID desc limit ? offset ?";
+    DbParams p = Params(values);
+    p.emplace_back(limit);
+    p.emplace_back(offset);
+    CDbQuery q = Db().ExecQuery(sql, p);
+    for (; !q.eof(); q.nextRow()) rows.push_back(RowOf(q));
+    return true;
+  } catch (const std::exception& e) {
+    LogOpError("CCustomerBLL::QuerySaleList", e);
+    msg = "查询销售单失败！";
+  }
+  rows.clear();
+  return false;
+}
+
+bool QuerySaleListTotals(const SaleListFilter& f, SaleListTotals& t, std::string& msg) {
+  t = SaleListTotals();
+  try {
+    std::vector<std::string> values;
+    const std::string where = Where(f, values);
+    CDbQuery q = Db().ExecQuery(
+        "select count(1),ifnull(sum(s.DiscountAmount*s.Copies),0),ifnull(sum(s.GetAmount+"
+        "s.RecBillGetAmount),0),ifnull(sum(s.OweAmount),0) from T_Sale s where " + where,
+        Params(values));
+    if (!q.eof()) {
+      t.bills = q.getInt64Field("count(1)");
+      t.amount = RoundMoney(q.getFloatField(1));
+      t.received = RoundMoney(q.getFloatField(2));
+      t.owed = RoundMoney(q.getFloatField(3));
+    }
+    t.quantity = ReadDouble(
+        "select ifnull(sum(l.SaleCount),0) from T_Sale s join T_SaleList l on l.SaleID=s.SaleID "
+        "where " + where,
+        Params(values));
+    return true;
+  } catch (const std::exception& e) {
+    LogOpError("CCustomerBLL::QuerySaleListTotals", e);
+    msg = "统计销售单失败！";
+  }
+  t = SaleListTotals();
+  return false;
+}
+
+bool ExportSaleListXlsx(const std::string& dbPath, const SaleListFilter& f,
+                        const std::string& path, const std::function<void(int, int)>& progress,
+                        const std::atomic<bool>& cancel, std::string& msg) {
+  namespace fs = std::filesystem;
+  lxw_workbook* book = nullptr;
+  try {
+    SQLite::Database db(dbPath, SQLite::OPEN_READONLY);
+    db.setBusyTimeout(5000);
+    std::vector<std::string> values;
+    const std::string where = Where(f, values);
+    int total = 0;
+    {
+      SQLite::Statement count(db, "select count(1) from T_Sale s where " + where);
+      for (size_t i = 0; i < values.size(); ++i) count.bind(static_cast<int>(i + 1), values[i]);
+      if (count.executeStep()) total = count.getColumn(0).getInt();
+    }
+    book = workbook_new(path.c_str());
+    if (!book) {
+      msg = "无法写入文件！";
+      return false;
+    }
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "销售单");
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+    lxw_format* money = workbook_add_format(book);
+    format_set_num_format(money, "0.00");
+    const char* titles[] = {"单号", "日期", "类型", "客户", "销售员", "数量", "金额", "折后金额",
+                            "已收", "欠款", "状态", "操作员", "备注"};
+    for (lxw_col_t c = 0; c < 13; ++c) {
+      worksheet_write_string(sheet, 0, c, titles[c], bold);
+      worksheet_set_column(sheet, c, c, c == 0 || c == 3 ? 18 : 11, nullptr);
+    }
+    SQLite::Statement q(db, std::string(kColumns) + where + " order by s.BillDate desc,s.SaleID desc");
+    for (size_t i = 0; i < values.size(); ++i) q.bind(static_cast<int>(i + 1), values[i]);
+    int done = 0;
+    while (q.executeStep()) {
+      if (cancel.load()) throw std::runtime_error("cancelled");
+      struct {
+        SQLite::Statement& s;
+        std::string getStringField(int c) { return s.getColumn(c).getString(); }
+        int getIntField(int c) { return s.getColumn(c).getInt(); }
+        int64_t getInt64Field(const char*) { return s.getColumn(0).getInt64(); }
+        double getFloatField(int c) { return s.getColumn(c).getDouble(); }
+      } row{q};
+      const SaleListRow r = RowOf(row);
+      const lxw_row_t at = static_cast<lxw_row_t>(++done);
+      const std::string texts[] = {r.billCode, r.billDate, r.KindText(), r.custName, r.empName};
+      for (lxw_col_t c = 0; c < 5; ++c) worksheet_write_string(sheet, at, c, texts[c].c_str(), nullptr);
+      const double numbers[] = {r.quantity, r.billAmount, r.discountAmount, r.received, r.owed};
+      for (lxw_col_t c = 0; c < 5; ++c)
+        worksheet_write_number(sheet, at, c + 5, numbers[c], c == 0 ? nullptr : money);
+      const std::string tail[] = {r.bizStatus, r.userName, r.remark};
+      for (lxw_col_t c = 0; c < 3; ++c) worksheet_write_string(sheet, at, c + 10, tail[c].c_str(), nullptr);
+      if (progress && (done % 500 == 0 || done == total)) progress(done, total);
+    }
+    const lxw_error closed = workbook_close(book);
+    book = nullptr;
+    if (closed != LXW_NO_ERROR) {
+      msg = "导出失败！";
+      std::error_code ec;
+      fs::remove(path, ec);
+      return false;
+    }
+    if (progress) progress(done, total);
+    msg = "共导出" + std::to_string(done) + "张销售单！";
+    return true;
+  } catch (const std::exception& e) {
+    const bool cancelled = cancel.load();
+    if (book) workbook_close(book);
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (cancelled) {
+      msg = "已取消导出！";
+    } else {
+      LogOpError("CCustomerBLL::ExportSaleListXlsx", e);
+      msg = "导出失败！";
+    }
+  }
+  return false;
+}
+
+}  // namespace CCustomerBLL
