@@ -62,7 +62,7 @@ SaleDraft BillOf(int lines, Picker& pick) {
     if (found.hits.empty()) continue;
     SaleDraftLine l;
     std::string msg;
-    if (MakeSaleLine({found.hits[0], {}, 1 + i % 3, d.custName, "", d.billDate}, rules, l, msg))
+    if (MakeSaleLine({found.hits[0], {}, 1.0 + i % 3, d.custName, "", d.billDate}, rules, l, msg))
       d.lines.push_back(l);
   }
   return d;
