@@ -22,8 +22,8 @@ using CustWnd::Row;
 
 namespace {
 
-std::vector<std::string> WithAll(const std::vector<std::string>& names) {
-  std::vector<std::string> rows{"|全部"};
+std::vector<std::string> WithAll(const std::vector<std::string>& names, const char* all) {
+  std::vector<std::string> rows{std::string("|") + all};
   for (const std::string& n : names) rows.push_back(n + "|" + n);
   return rows;
 }
@@ -42,16 +42,16 @@ bool CCardListBase::OnInitDialog() {
   from_->SetTimeText(today.substr(0, 8) + "01");  // this month
   to_->SetTimeText(today);
   kind_ = new CVekSelectWnd(this);
-  kind_->SetListData(WithAll(CardListNames()));
+  kind_->SetListData(WithAll(CardListNames(), "全部卡类型"));
   kind_->SetCurSel(0);
   search_ = new CVekEdit(this);
   search_->SetTipText("卡号、会员、电话");
   search_->onEnter = [this] { Search(); };
   shop_ = new CVekSelectWnd(this);
-  shop_->SetListData(WithAll(CardListShops()));
+  shop_->SetListData(WithAll(CardListShops(), "全部店铺"));
   shop_->SetCurSel(0);
   operator_ = new CVekSelectWnd(this);
-  operator_->SetListData(WithAll(CardListOperators()));
+  operator_->SetListData(WithAll(CardListOperators(), "全部操作员"));
   operator_->SetCurSel(0);
   for (QWidget* w : std::initializer_list<QWidget*>{from_, to_, kind_}) bar->addWidget(w);
   bar->addWidget(search_, 1);

@@ -209,6 +209,27 @@ std::vector<std::string> CardListOperators() {
   return Texts("select UserName from T_User where IsDelete=0 order by ID");
 }
 
+std::optional<CDbQuery> GetCardItems(const std::string& cardID) {
+  return Query("GetCardItems",
+               "select b.*,ifnull(p.ProdName,'')||CASE WHEN ifnull(i.SKUVal,'')<>'' THEN ' '||"
+               "i.SKUVal ELSE '' END AS ProdName from T_VipCardItem b left join T_Prod p on "
+               "p.ProdID=b.ProdID left join T_ProdItem i on i.ProdItemID=b.ProdItemID and "
+               "b.ProdItemID<>'' where b.CardID=? order by b.ID",
+               {cardID});
+}
+
+std::string CardProductName(const std::string& prodID, const std::string& prodItemID) {
+  if (prodID.empty()) return "";
+  const std::string name =
+      Db().ExecForScalarStr("select ProdName from T_Prod where ProdID=? limit 1", {prodID});
+  const std::string sku =
+      prodItemID.empty()
+          ? ""
+          : Db().ExecForScalarStr("select SKUVal from T_ProdItem where ProdItemID=? limit 1",
+                                  {prodItemID});
+  return sku.empty() ? name : name + " " + sku;
+}
+
 std::vector<std::string> CardPackageProducts() {
   std::vector<std::string> out;
   try {
@@ -264,7 +285,9 @@ CardHistoryTexts CardHistoryCells(int cardType, int optType, double add, double 
     default: break;
   }
   if (!start.empty() || !end.empty()) t.period = "起:" + start + " 止:" + end;
-  t.money = isTongji == 0 ? "免单" : MoneyText(getAmount) + "元";
+  // Money changes hands with an issue, a recharge, a consumption, a return or a deposit.
+  const bool moneyOpt = optType <= kVipOptReturn || optType == kVipOptDeposit;
+  t.money = isTongji == 0 ? "免单" : moneyOpt ? MoneyText(getAmount) + "元" : "";
   t.discount = Fmt2("折:", discount);
   return t;
 }

@@ -49,6 +49,12 @@ std::vector<std::string> CardListNames();
 std::vector<std::string> CardListShops();
 std::vector<std::string> CardListOperators();
 
+// The items of a package card in the order they were added, each with ProdName (the product's
+// name and its item's attributes). Read without the product view, which would be built whole.
+std::optional<CDbQuery> GetCardItems(const std::string& cardID);
+// "name attributes" of a product item ("" for none).
+std::string CardProductName(const std::string& prodID, const std::string& prodItemID);
+
 // Pick-list rows ("field|field|..."): the products a package card item can be
 // ("ProdID|ProdName SKU|ProdItemID", products that are no cards), and the card products the
 // issue window sells ("ProdID|ProdName|ProdItemID|TypeFlag").

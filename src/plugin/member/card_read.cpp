@@ -45,8 +45,22 @@ void FillCard(CDbQuery& q, MemberCard& c) {
   c.leaveAmount = q.getFloatField("LeaveAmount");
 }
 
+// The real card of a number, else of a telephone (the newest of each): two indexed reads
+// instead of one that has to scan every card for either.
+std::string CardIDOf(const std::string& key) {
+  for (const char* col : {"CardNo", "InitPassWord"}) {
+    const std::string id = ReadText(std::string("select CardID from T_VipCard where ") + col +
+                                        "=? And CardNo<>CustCode order by ID desc limit 1",
+                                    {key});
+    if (!id.empty()) return id;
+  }
+  return "";
+}
+
 bool LookUp(const std::string& key, bool byID, MemberCard& card) {
-  std::optional<CDbQuery> q = GetVipCardInfo(key, byID);
+  const std::string cardID = byID ? key : CardIDOf(key);
+  if (cardID.empty()) return false;
+  std::optional<CDbQuery> q = GetVipCardInfo(cardID, true);
   if (!q) throw std::runtime_error("card query failed");
   if (q->eof()) return false;
   FillCard(*q, card);

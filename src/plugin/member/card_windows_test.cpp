@@ -256,7 +256,7 @@ TEST_F(CardWindows, FrontDeskJourney) {
   auto* used = Open<CCustCardUsedListDlg>("FHYXFJL");
   ASSERT_NE(used, nullptr);
   EXPECT_EQ((std::vector<std::string>{"退卡", "解挂", "挂失", "充值", "开卡"}), Column(used->List(), 6));
-  EXPECT_EQ("收款:600.00", used->List()->GetSumText(9));
+  EXPECT_EQ("600.00", used->List()->GetSumText(9));  // money collected
   Shot(used, "05_used_list");
   used->List()->onDblClick(0, 1);
   EXPECT_EQ(101, host_.calls.back().cmd);

@@ -17,7 +17,7 @@ CCustCardUsedListDlg::CCustCardUsedListDlg(int) : CCardListBase(2087, "会员消
 
 void CCustCardUsedListDlg::AddFilters(QHBoxLayout* bar) {
   optType_ = new CVekSelectWnd(this);
-  std::vector<std::string> types{"-1|全部"};
+  std::vector<std::string> types{"-1|全部类型"};
   for (int t = kVipOptIssue; t <= kVipOptDeposit; ++t)
     types.push_back(std::to_string(t) + "|" + VipOptName(t));
   optType_->SetListData(types);
@@ -32,7 +32,7 @@ void CCustCardUsedListDlg::FillFilter(CardListFilter& f) const {
 
 std::vector<std::pair<std::string, int>> CCustCardUsedListDlg::Columns() const {
   return {{"行号", 40},   {"日期", 130},     {"卡号", 100}, {"会员", 80},  {"电话", 100},
-          {"卡类型", 80}, {"类型", 50},      {"充值/消费", 80}, {"赠送", 70}, {"金额", 70},
+          {"卡类型", 80}, {"类型", 50},      {"充值/消费", 90}, {"赠送", 80}, {"金额", 90},
           {"明细项目", 90}, {"店铺", 70},    {"操作员", 60}, {"备注", 120}};
 }
 
@@ -60,7 +60,7 @@ std::vector<std::string> CCustCardUsedListDlg::Cells(const CustWnd::Row& r) cons
 std::vector<std::pair<int, std::string>> CCustCardUsedListDlg::SumCells() const {
   const CardListTotals& t = Totals();
   return {{1, std::to_string(t.rows) + "笔"},
-          {7, "消费:" + CUtil::GetFormatString(t.consumed, 2)},
-          {8, "赠送:" + CUtil::GetFormatString(t.bonus, 2)},
-          {9, "收款:" + CUtil::GetFormatString(t.paid, 2)}};
+          {7, CUtil::GetFormatString(t.consumed, 2)},
+          {8, CUtil::GetFormatString(t.bonus, 2)},
+          {9, CUtil::GetFormatString(t.paid, 2)}};
 }

@@ -1,6 +1,7 @@
 // CCustCardUsedListDlg ("FHYXFJL", "会员消费记录"): the operations on member cards in a date
-// range, of one operation type or all, filtered as CCardListBase says; the sum row totals the
-// money collected, the bonus given and the money consumed.
+// range, of one operation type or all, filtered as CCardListBase says; the sum row gives, under
+// "充值/消费", "赠送" and "金额", the money consumed, the bonus given and the money collected
+// (money cards; collected money of every card).
 #pragma once
 
 #include "member/card_list_base.h"

@@ -76,9 +76,9 @@ void CVipCardDetailDlg::Reload() {
   items_.clear();
   if (!card_.Read()) return;
   int n = 0;
-  for (const CustWnd::Row& r : CustWnd::Rows(GetVipCardDetail(card_.cardID))) {
+  for (const CustWnd::Row& r : CustWnd::Rows(GetCardItems(card_.cardID))) {
     const int row = list_->InsertItem(n, std::to_string(n + 1));
-    const std::string name = Get(r, "ProdName") + (Get(r, "SKUVal").empty() ? "" : " " + Get(r, "SKUVal"));
+    const std::string name = Get(r, "ProdName");
     const std::string cells[] = {Get(r, "CardNo"),
                                  name,
                                  CustWnd::Money2(Get(r, "AddAmount")),

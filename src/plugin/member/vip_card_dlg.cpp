@@ -107,9 +107,9 @@ bool CVipCardDlg::OnInitDialog() {
       {kCmdChange, "换卡", 0},                {kCmdLoss, "挂失", 0},
       {kCmdFound, "解挂", 0},                 {kCmdDisable, "停用", 0},
       {kCmdEnable, "启用", 0},                {kCmdPassword, "修改密码", 0},
-      {kCmdEndDate, "修改结束日期", 0},        {kCmdReconcile, "校对会员卡余额", 0},
-      {kCmdWebHis, "网页消费记录", 0},          {kCmdIssueList, "开卡记录", 0},
-      {kCmdUsedList, "消费记录", 0}};
+      {kCmdEndDate, "修改结束日期", 0},        {kCmdIssueList, "开卡记录", 0},
+      {kCmdUsedList, "消费记录", 0},            {kCmdReconcile, "校对会员卡余额", 0},
+      {kCmdWebHis, "网页消费记录", 0}};
   int n = 0;
   for (const ButtonDef& d : optButtons) {
     auto* cell = new QHBoxLayout;
@@ -117,6 +117,7 @@ bool CVipCardDlg::OnInitDialog() {
     grid->addLayout(cell, n / 4, n % 4);
     ++n;
   }
+  grid->setRowStretch(n / 4 + 1, 1);  // the buttons stay at the top
   // The online service's functions exist only in online card mode.
   for (int id : {kCmdReconcile, kCmdWebHis}) Button(id)->setVisible(IsOnlineCardMode());
   tabs_->AddPage(kTabOpt, "会员卡操作", opt);

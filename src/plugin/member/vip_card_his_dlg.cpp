@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <map>
+
 #include "data/vocabulary.h"
 #include "docs/vek_print.h"
 #include "member/card_actions.h"
@@ -53,7 +55,7 @@ CVipCardHisDlg::CVipCardHisDlg(QWidget* parent) : QWidget(parent) {
   from_->SetTimeText(CUtil::COleDateTime2CString(CUtil::AddDays(CUtil::Now(), -365), 0));
   to_->SetTimeText(CUtil::GetCurDateTimeString(0));
   type_ = new CVekSelectWnd(this);
-  std::vector<std::string> types{"-1|全部"};
+  std::vector<std::string> types{"-1|全部类型"};
   for (int t = kVipOptIssue; t <= kVipOptDeposit; ++t)
     types.push_back(std::to_string(t) + "|" + VipOptName(t));
   type_->SetListData(types);
@@ -107,8 +109,16 @@ void CVipCardHisDlg::Reload() {
   const int type = static_cast<int>(CUtil::ToInt(type_->GetSelValByIndex(0).empty()
                                                      ? "-1"
                                                      : type_->GetSelValByIndex(0)));
+  // Product names read one by one: the rows that name one are few, and joining the product
+  // view would build all of it.
   rows_ = CustWnd::Rows(
-      GetVipOptHis(card_.cardID, type, "", true, from_->GetTimeText(), to_->GetTimeText()));
+      GetVipOptHis(card_.cardID, type, "", false, from_->GetTimeText(), to_->GetTimeText()));
+  std::map<std::string, std::string> names;
+  for (Row& r : rows_) {
+    const std::string key = Get(r, "ProdID") + "|" + Get(r, "ProdItemID");
+    if (!names.count(key)) names[key] = CardProductName(Get(r, "ProdID"), Get(r, "ProdItemID"));
+    r["ProdName"] = names[key];
+  }
   for (size_t i = 0; i < rows_.size(); ++i) {
     const Row& r = rows_[i];
     const CardHistoryTexts t = Cells(r);

@@ -160,6 +160,7 @@ bool CVipCardNewDlg::OnInitDialog() {
 
   // Package items of a package card.
   auto* itemBox = new QGroupBox(QString::fromUtf8("套餐项目"), this);
+  itemBox_ = itemBox;
   auto* il = new QVBoxLayout(itemBox);
   auto* itemRow = new QHBoxLayout;
   itemProd_ = new CVekSelectWnd(itemBox);
@@ -179,6 +180,8 @@ bool CVipCardNewDlg::OnInitDialog() {
   il->addWidget(itemList_);
   layout->addWidget(itemBox);
   connect(add, &QPushButton::clicked, this, [this] { AddItem(); });
+  kind_->onSelChange = [this](int) { ShowKind(); };
+  ShowKind();
 
   auto* buttons = new QHBoxLayout;
   auto* save = new QPushButton(QString::fromUtf8("开卡(F9)"), this);
@@ -221,6 +224,11 @@ bool CVipCardNewDlg::LoadMember(const std::string& custCode) {
   if (!parent.empty()) referrer_->SetSelItemByVal(parent);
   members_->SetSelItemByVal(custCode);
   return true;
+}
+
+void CVipCardNewDlg::ShowKind() {
+  const int kind = static_cast<int>(CUtil::ToInt(kind_->GetSelValByIndex(3)));
+  itemBox_->setVisible((kind & kPackageCard) != 0);
 }
 
 void CVipCardNewDlg::ProposeMoney() {

@@ -70,6 +70,7 @@ class CVipCardNewDlg : public CPluginDlg {
 
  private:
   void ProposeMoney();
+  void ShowKind();
   bool ReadInput(CVekDataCommon::CardIssueInput& in);
   bool TakePhoto();
 
@@ -103,4 +104,5 @@ class CVipCardNewDlg : public CPluginDlg {
   CVekNumberEdit* itemAdd_ = nullptr;
   CVekNumberEdit* itemFree_ = nullptr;
   CVekListCtrl* itemList_ = nullptr;
+  QWidget* itemBox_ = nullptr;  // shown for a package card
 };

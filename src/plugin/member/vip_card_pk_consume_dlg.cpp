@@ -7,6 +7,7 @@
 
 #include "frame/cust_base_dlg.h"
 #include "member/card_ledger.h"
+#include "member/card_lists.h"
 #include "member/card_wnd.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
@@ -74,10 +75,10 @@ bool CVipCardPKConsumeDlg::ReadCard() {
     CustWnd::Tip(refusal, cardNo_);
     return false;
   }
-  for (const CustWnd::Row& r : CustWnd::Rows(GetVipCardDetail(card_.cardID))) {
+  for (const CustWnd::Row& r : CustWnd::Rows(GetCardItems(card_.cardID))) {
     const int n = static_cast<int>(rows_.size());
     items_->InsertItem(n, std::to_string(n + 1));
-    items_->SetItemText(n, 1, Get(r, "ProdName") + (Get(r, "SKUVal").empty() ? "" : " " + Get(r, "SKUVal")));
+    items_->SetItemText(n, 1, Get(r, "ProdName"));
     items_->SetItemText(n, 2, CustWnd::Money2(Get(r, "LeaveAmount")));
     items_->SetItemText(n, 3, "");
     rows_.push_back({Get(r, "CardItemID"), CUtil::ToDouble(Get(r, "LeaveAmount")), 0});
