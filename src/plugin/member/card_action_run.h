@@ -47,4 +47,11 @@ void BookCardMoney(const std::string& custCode, const std::string& custName,
                    const std::string& optID, double amount, const std::string& account,
                    const std::string& remark);
 
+// What money paid onto a card earns: recharge points (type 7) and, when the member's category
+// rules are met, the upgrade to a higher category (the member is texted after the commit by
+// the points service). Returns the text to add to the success message ("" when the member
+// stayed). Throws on failure.
+std::string EarnFromCardMoney(const std::string& custCode, const std::string& custName,
+                              const std::string& optID, double money, const std::string& cardNo);
+
 }  // namespace CVekDataCommon::card_action

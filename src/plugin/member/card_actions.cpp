@@ -109,6 +109,20 @@ void BookCardMoney(const std::string& custCode, const std::string& custName,
   if (VekSync::WritesChangeFiles()) Db().AfterCommit([recCode] { MakeRecFile(recCode); });
 }
 
+std::string EarnFromCardMoney(const std::string& custCode, const std::string& custName,
+                              const std::string& optID, double money, const std::string& cardNo) {
+  money = RoundMoney(money);
+  if (money <= 0) return "";
+  if (!CCustomerBLL::AddBillScore(custName, optID, CCustomerBLL::kScoreRecharge, money, cardNo))
+    throw std::runtime_error("points of " + optID);
+  bool upgraded = false;
+  if (!CCustomerBLL::CheckVipUpgrade(custCode, optID, money, &upgraded))
+    throw std::runtime_error("upgrade check of " + optID);
+  if (!upgraded) return "";
+  return "会员已升级为【" + ReadText("select VipTypeName from T_Customer where CustCode=?", {custCode}) +
+         "】！";
+}
+
 }  // namespace card_action
 
 using card_action::Refusal;
@@ -312,13 +326,11 @@ bool RechargeMemberCard(const CardRechargeInput& in, CardActionResult& r) {
     } catch (const std::exception& e) {
       throw card_action::Failure("保存会员卡其他收支记录失败！", e.what());
     }
-    if (in.collected > 0 && !CCustomerBLL::AddBillScore(card.custName, optID,
-                                                         CCustomerBLL::kScoreRecharge,
-                                                         RoundMoney(in.collected), card.cardNo))
-      throw std::runtime_error("recharge points");
+    const std::string upgrade = card_action::EarnFromCardMoney(card.custCode, card.custName, optID,
+                                                               in.collected, card.cardNo);
     r.optID = optID;
     r.printKind = in.quick ? "会员卡充值2" : "会员卡充值";
-    r.msg = "会员卡充值成功！";
+    r.msg = "会员卡充值成功！" + upgrade;
   });
 }
 

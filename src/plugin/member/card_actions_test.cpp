@@ -341,6 +341,37 @@ TEST_F(CardActions, RechargeWithBonusAndItsDeletion) {
   EXPECT_DOUBLE_EQ(0, Num("select CurAmount from T_Customer where CustCode=?", {custCode}));
 }
 
+TEST_F(CardActions, RechargeMoneyMayUpgradeTheMember) {
+  Exec("insert into S_SysSetting(SetType,SetVal) values('shengjiInfo','[{\"fromCustomerType\":"
+       "\"普通客户\",\"toCustomerType\":\"金卡会员\",\"type\":\"1\",\"money\":\"300\"}]')");
+  Exec("insert into T_VipLevelSet(LevelName,LevelType,Discount,Status) values('金卡会员',1,90,1)");
+  const std::string card = IssueCard(NewIssue("A1"));  // 100 paid: no upgrade yet
+  const std::string custCode = Str("select CustCode from T_VipCard where CardID=?", {card});
+  EXPECT_EQ("普通客户", Str("select VipTypeName from T_Customer where CustCode=?", {custCode}));
+  CardActionResult r;
+  ASSERT_TRUE(RechargeMemberCard({.cardID = card, .password = "123456", .amount = 300,
+                                  .collected = 300},
+                                 r));
+  EXPECT_EQ("会员卡充值成功！会员已升级为【金卡会员】！", r.msg);
+  EXPECT_EQ("金卡会员", Str("select VipTypeName from T_Customer where CustCode=?", {custCode}));
+}
+
+// Online card mode without the service: every operation stops before anything changes.
+TEST_F(CardActions, OnlineModeWithoutNetworkChangesNothing) {
+  const std::string card = IssueCard(NewIssue("A1"));
+  SetRuntime("_NETCARD", "1");
+  SetClientIni("SYSCONFIG", "SUITESERVERURL", "http://127.0.0.1:9");
+  const std::string before = Snapshot();
+  CardActionResult r;
+  EXPECT_FALSE(ConsumeMemberCard({.cardID = card, .password = "123456", .amount = 10}, r));
+  EXPECT_EQ("网络不通，请检查网络稍后再试！", r.msg);
+  EXPECT_FALSE(RechargeMemberCard({.cardID = card, .password = "123456", .amount = 10,
+                                   .collected = 10},
+                                  r));
+  EXPECT_EQ("网络不通，请检查网络稍后再试！", r.msg);
+  EXPECT_EQ("", Diff(before, Snapshot()));
+}
+
 TEST_F(CardActions, ConsumptionNeedsThePasswordAndAUsableCard) {
   const std::string card = IssueCard(NewIssue("A1"));
   MemberCard c;

@@ -436,14 +436,12 @@ bool IssueMemberCard(const CardIssueInput& in, const std::map<int, bool>& answer
             throw Failure("保存会员卡其他收支记录失败！", e.what());
           }
         }
-        if (in.collected > 0 &&
-            !CCustomerBLL::AddBillScore(custName, r.optID, CCustomerBLL::kScoreRecharge,
-                                        RoundMoney(in.collected), cardNo))
-          throw std::runtime_error("issue points");
+        const std::string upgrade =
+            card_action::EarnFromCardMoney(custCode, custName, r.optID, in.collected, cardNo);
         card_moves::QueueCardFile(cardID);
         QueueWelcome(custCode, custName);
         r.printKind = "会员卡开卡";
-        r.msg = "会员开卡成功！";
+        r.msg = "会员开卡成功！" + upgrade;
       });
   if (ok) {
     r.cardID = cardID;

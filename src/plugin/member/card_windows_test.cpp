@@ -325,11 +325,21 @@ TEST_F(CardWindows, EveryRightIsChecked) {
     EXPECT_FALSE(pkc.Save());
     EXPECT_EQ(CustWnd::kNoRight, ui_.LastText());
   }
-  // The issue window does not open (010120).
+  // The issue window (010120): not opened from the card window, and refused when saving.
   ui_.Clear();
-  EXPECT_EQ(nullptr, LoadPluginItem(&host_, "FHYKK"));
+  card->RunCommand(CVipCardDlg::kCmdIssue);
   EXPECT_EQ(CustWnd::kNoRight, ui_.LastText()) << "010120";
   EXPECT_TRUE(ui_.Texts("dialog").empty());
+  ui_.OnNextDialog([](QDialog& d) {
+    auto& dlg = dynamic_cast<CVipCardNewDlg&>(d);
+    dlg.NameEdit()->SetWindowTextW("赵六");
+    dlg.TelEdit()->SetWindowTextW("13600000004");
+    dlg.CardEdit()->SetWindowTextW("8800004");
+    EXPECT_FALSE(dlg.Save());
+    return d.result();
+  });
+  EXPECT_EQ(nullptr, LoadPluginItem(&host_, "FHYKK"));
+  EXPECT_EQ(CustWnd::kNoRight, ui_.LastText()) << "010120";
   EXPECT_EQ("", RecordsDiff(before, DumpDatabase(*db_)));
 }
 

@@ -109,7 +109,7 @@ bool CVipCardDlg::OnInitDialog() {
       {kCmdEnable, "启用", 0},                {kCmdPassword, "修改密码", 0},
       {kCmdEndDate, "修改结束日期", 0},        {kCmdIssueList, "开卡记录", 0},
       {kCmdUsedList, "消费记录", 0},            {kCmdReconcile, "校对会员卡余额", 0},
-      {kCmdWebHis, "网页消费记录", 0}};
+      {kCmdWebHis, "网页消费记录", 0},         {kCmdActivate, "激活会员卡", 0}};
   int n = 0;
   for (const ButtonDef& d : optButtons) {
     auto* cell = new QHBoxLayout;
@@ -119,7 +119,8 @@ bool CVipCardDlg::OnInitDialog() {
   }
   grid->setRowStretch(n / 4 + 1, 1);  // the buttons stay at the top
   // The online service's functions exist only in online card mode.
-  for (int id : {kCmdReconcile, kCmdWebHis}) Button(id)->setVisible(IsOnlineCardMode());
+  for (int id : {kCmdReconcile, kCmdWebHis, kCmdActivate})
+    Button(id)->setVisible(IsOnlineCardMode());
   tabs_->AddPage(kTabOpt, "会员卡操作", opt);
   items_ = new CVipCardDetailDlg(tabs_);
   items_->onChanged = [this] { Reread(); };
@@ -343,6 +344,14 @@ void CVipCardDlg::RunCommand(int id) {
       if (ok) Reread();
       return;
     }
+    case kCmdActivate: {
+      // A card the service has not activated yet ("(未激活)") is fetched again from it.
+      std::string msg;
+      const bool ok = ActivateOnlineCard(card_.cardNo, msg) == OnlineCardResult::kOk;
+      CustWnd::Say(msg, this, ok ? VEK_ICON_NOTICE : VEK_ICON_WARNING);
+      if (ok) ReadCard(card_.cardNo);
+      return;
+    }
     case kCmdWebHis: {
       CWebVipHisDlg dlg(this, card_.cardNo);
       dlg.Run();
@@ -375,6 +384,7 @@ void CVipCardDlg::Operate(CVipCardOptDlg::Mode mode) {
 }
 
 void CVipCardDlg::OpenIssue() {
+  if (!CustWnd::CheckRight("010120", cardNo_)) return;
   std::unique_ptr<CPluginDlg> issue(MakeFuncWindow("CVipCardNewDlg", 2089, 0, "会员开卡"));
   issue->m_pHost = m_pHost;
   issue->m_nHostValue = m_nHostValue;

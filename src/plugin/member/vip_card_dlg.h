@@ -51,6 +51,7 @@ class CVipCardDlg : public CPluginDlg {
     kCmdEndDate,
     kCmdReconcile,  // online card mode only
     kCmdWebHis,     // online card mode only
+    kCmdActivate,   // online card mode only
     kCmdIssueList,
     kCmdUsedList,
     kCmdEditMember,

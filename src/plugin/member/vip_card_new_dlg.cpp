@@ -57,10 +57,6 @@ void CVipCardNewDlg::SetCardNo(const std::string& cardNo) {
 }
 
 bool CVipCardNewDlg::OnInitDialog() {
-  if (!CustWnd::HasRight(kIssueRight)) {
-    CustWnd::Tip(CustWnd::kNoRight, nullptr);
-    return false;
-  }
   auto* layout = new QVBoxLayout(this);
   auto* columns = new QHBoxLayout;
   layout->addLayout(columns);

@@ -4,7 +4,8 @@
 // products, one of the kinds alone. Entering a money card's amount proposes its bonus from the
 // recharge bonus table and the money due and taken. A package card takes its items.
 //
-// Opening needs right 010120. Saving runs the checks and questions of CheckCardIssue in their
+// Right 010120: the card window checks it before it opens this window (the host's menu
+// offers "FHYKK" only to a user with it), and every save checks it again. Saving runs the checks and questions of CheckCardIssue in their
 // order (a refusal is shown and the window stays with its input; a "否" to a confirmation
 // stops; a member question records the choice), asks the card password twice through the
 // password window when SYSCONFIG VIPCARDPSW is "1", then IssueMemberCard; a success closes the
