@@ -80,9 +80,9 @@ struct OldOpt {
 OldOpt ReadOldOpt(const std::string& optID) {
   OldOpt old;
   int isDelete = 0;
-  old.exists = ReadRowIf(
-      "select OptType,IsDelete from T_VipCardOptList where OptID=? order by ID limit 1", {optID},
-      {&old.optType, &isDelete});
+  old.exists =
+      ReadRowIf("select OptType,IsDelete from T_VipCardOptList where OptID=? order by ID limit 1",
+                {optID}, {&old.optType, &isDelete});
   old.live = old.exists && isDelete == 0;
   return old;
 }
@@ -90,8 +90,7 @@ OldOpt ReadOldOpt(const std::string& optID) {
 // A returned card takes no new operation, and one of its operations is replaced only by
 // undoing the return first; replacing the return itself undoes it.
 void CheckCardTakesOpt(const std::string& cardID, const OldOpt& old) {
-  if (ReadInt("select Status from T_VipCard where CardID=?", {cardID}, -1) != kCardReturned)
-    return;
+  if (ReadInt("select Status from T_VipCard where CardID=?", {cardID}, -1) != kCardReturned) return;
   if (old.live && old.optType == kVipOptReturn) return;
   throw Refusal(old.live ? kReturnedCardUndoRefusal : kReturnedCardRefusal);
 }
@@ -162,11 +161,29 @@ void InsertOptRow(const OptRow& r) {
       "CardType,OptType,OptDate,ShopName,AddAmount,FreeAmount,StartDate,EndDate,BillAmount,"
       "Discount,GetAmount,UserID,UserName,Remark,IsTongji,CreateDate,UpdateDate)values("
       "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,'')",
-      {r.optID,       r.prodID,         r.prodItemID,         r.custCode,    r.custName,
-       r.cardID,      r.cardNo,         r.cardType,           r.optType,     r.optDate,
-       r.shop,        LineNum(r.add),   LineNum(r.free),      r.startDate,   r.endDate,
-       LineNum(r.billAmount),           LineNum(r.discount),  LineNum(r.getAmount),
-       r.userID,      r.userName,       r.remark,             r.isTongji,    r.now});
+      {r.optID,
+       r.prodID,
+       r.prodItemID,
+       r.custCode,
+       r.custName,
+       r.cardID,
+       r.cardNo,
+       r.cardType,
+       r.optType,
+       r.optDate,
+       r.shop,
+       LineNum(r.add),
+       LineNum(r.free),
+       r.startDate,
+       r.endDate,
+       LineNum(r.billAmount),
+       LineNum(r.discount),
+       LineNum(r.getAmount),
+       r.userID,
+       r.userName,
+       r.remark,
+       r.isTongji,
+       r.now});
 }
 
 // ---- Undoing an operation ----
@@ -223,9 +240,18 @@ bool UndoOpt(const std::string& optID, bool sendOnline, std::string* msg) {
   if (o.isDelete != 0) throw std::runtime_error("operation " + optID + " is already deleted");
   CheckUndo(o);
   const bool online = IsOnlineCardMode();
-  if (online && sendOnline && !o.cardNo.empty() && o.cardNo != o.custCode &&
-      !SendDeletionOnline(o, msg))
-    return false;
+  if (online && sendOnline && !o.cardNo.empty() && o.cardNo != o.custCode) {
+    // The service knows a returned card by the number it had: that number comes back
+    // first, so that the deletion names it and the service's reply lands on the card; a
+    // refusal puts the retired number back.
+    const std::string held =
+        o.optType == kVipOptReturn ? card_moves::RestoreNumber(o.cardID) : std::string();
+    const bool renumbered = !held.empty() && card_moves::NumberBeforeReturn(held) != held;
+    if (!SendDeletionOnline(o, msg)) {
+      if (renumbered) card_moves::Renumber(o.cardID, held);
+      return false;
+    }
+  }
 
   Db().ExecDML("Update T_VipCardOptList Set IsDelete=1,UpdateDate='' where OptID = ?", {optID});
   if (o.optType == kVipOptIssue) {
@@ -244,8 +270,7 @@ bool UndoOpt(const std::string& optID, bool sendOnline, std::string* msg) {
                              .add = o.add,
                              .free = o.free,
                              .figures = !online});
-    if (o.optType == kVipOptConsume || o.optType == kVipOptRecharge ||
-        o.optType == kVipOptReturn)
+    if (o.optType == kVipOptConsume || o.optType == kVipOptRecharge || o.optType == kVipOptReturn)
       card_moves::DeleteOptReceipt(optID);
   }
   card_moves::QueueOptFile(optID);
@@ -465,9 +490,9 @@ struct SqlPart {
 // The card's status as lists show it.
 SqlPart CardStatusCase() {
   SqlPart part{"CASE A.Status", {}};
-  const std::pair<int, const char*> labels[] = {
-      {kCardNormal, "正常"}, {kCardExpired, "过期"}, {kCardReturned, "退卡"},
-      {kCardLost, "挂失"},   {kCardDisabled, "停用"}, {kCardInactive, "正常"}};
+  const std::pair<int, const char*> labels[] = {{kCardNormal, "正常"},   {kCardExpired, "过期"},
+                                                {kCardReturned, "退卡"}, {kCardLost, "挂失"},
+                                                {kCardDisabled, "停用"}, {kCardInactive, "正常"}};
   for (const auto& [status, label] : labels) {
     part.text += " WHEN ? THEN ?";
     part.params.insert(part.params.end(), {status, label});

@@ -72,7 +72,8 @@ bool SaveVipCardOpt(const std::string& optID, const std::string& custCode,
 // Marks the operation deleted and reverses what it did; deleting the issue (type 0)
 // deletes the whole card with the receipts of its recharges and returns. The receipt that
 // paid a consumption, recharge or return is deleted. In online card mode with sendOnline
-// the deletion goes to the service first.
+// the deletion goes to the service first (a refusal: false with msg); the deletion of a
+// return names the number the service knows, the one before the return.
 //
 // Operations of a returned card are refused with kReturnedCardUndoRefusal (nothing is
 // written, nothing sent), its issue included: only the return itself can be undone.

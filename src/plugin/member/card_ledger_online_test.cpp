@@ -29,8 +29,9 @@ class LedgerOnline : public RecordsTest {
     AddCustomer("C1", "甲");
     Exec(
         "insert into T_VipCard(CardID,CardNo,CustCode,CustName,CardType,AddAmount,LeaveAmount,"
-        "StartDate,EndDate,Status) values('CID1','V1','C1','甲',1024,0,0,'2024-01-01',"
-        "'2024-12-31',1)");
+        "StartDate,EndDate,Status) values('CID1','V1','C1','甲',?,0,0,'2024-01-01',"
+        "'2024-12-31',?)",
+        {kStoredValueCard, kCardNormal});
     vek::SuiteServer::Card c;
     c.cardID = "CID1";
     c.cardNo = "V1";
@@ -99,6 +100,39 @@ TEST_F(LedgerOnline, AFailedSendLeavesNothingBehind) {
   EXPECT_FALSE(Consume("O3", 500, msg)) << "the service refuses more than the balance";
   EXPECT_FALSE(msg.empty());
   EXPECT_EQ(0, Int("select count(*) from T_VipCardOptList"));
+}
+
+// A returned card's operations are refused before anything is sent to the service; its
+// return is undone on the service and here, which gives the number back.
+TEST_F(LedgerOnline, ReturnedCardIsRefusedBeforeTheServiceIsAsked) {
+  std::string msg;
+  ASSERT_TRUE(Consume("O1", 30, msg)) << msg;
+  Json::Value none;
+  ASSERT_TRUE(
+      SaveVipCardOpt("RET", "C1", "CID1", kVipOptReturn, "", 0, 0, 0, 1, none, false, true, &msg))
+      << msg;
+  EXPECT_EQ("V1-退卡202403051015|2",
+            Row("select CardNo,Status from T_VipCard where CardID='CID1'"));
+  const size_t asked = server_.Requests().size();
+  const std::string before = Snapshot();
+  EXPECT_FALSE(DeleteVipOpt("O1", true, &msg));
+  EXPECT_EQ(kReturnedCardUndoRefusal, msg);
+  EXPECT_FALSE(Consume("O2", 5, msg));
+  EXPECT_EQ(kReturnedCardRefusal, msg);
+  EXPECT_EQ(asked, server_.Requests().size()) << "nothing sent";
+  EXPECT_EQ("", Diff(before, Snapshot()));
+
+  // The service unreachable: the return stays, with its retired number.
+  server_.SetFault(vek::SuiteServer::Fault::kError);
+  EXPECT_FALSE(DeleteVipOpt("RET", true, &msg));
+  EXPECT_EQ("", Diff(before, Snapshot()));
+  server_.SetFault(vek::SuiteServer::Fault::kNone);
+
+  ASSERT_TRUE(DeleteVipOpt("RET", true, &msg)) << msg;
+  EXPECT_EQ("V1|1|70.0", Row("select CardNo,Status,LeaveAmount from T_VipCard where CardID='CID1'"))
+      << "the service's balance once the return is undone";
+  ASSERT_TRUE(DeleteVipOpt("O1", true, &msg)) << msg;
+  EXPECT_EQ("100.0", Str("select LeaveAmount from T_VipCard where CardID='CID1'"));
 }
 
 // Member notices go out through the text-message service, and only once the upgrade has

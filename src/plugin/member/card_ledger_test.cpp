@@ -138,8 +138,8 @@ TEST_F(Ledger, ReturnRetiresTheNumberAndItsUndoRestoresTheCardExactly) {
   EXPECT_FALSE(DeleteVipOpt("RET", false, &msg));
   EXPECT_EQ("卡号[A1]已被其他会员卡使用，不能撤销退卡！", msg);
   EXPECT_EQ(msg, ReturnedNumberInUseRefusal("A1"));
-  ASSERT_TRUE(DeleteVipOpt(
-      Str("select OptID from T_VipCardOptList where CardID=? And OptType=?", {again, kVipOptIssue})));
+  ASSERT_TRUE(DeleteVipOpt(Str("select OptID from T_VipCardOptList where CardID=? And OptType=?",
+                               {again, kVipOptIssue})));
 
   VekClock::SetFixed("2026-03-06 09:30:00");
   ASSERT_TRUE(DeleteVipOpt("RET"));
@@ -234,23 +234,23 @@ TEST_F(Ledger, StatusOperationsAndTheirReversal) {
   const std::string card = Issue("V1", kCountCard, 5, 0, "2024-04-04");
   auto status = [&] { return Int("select Status from T_VipCard where CardID=?", {card}); };
   ASSERT_TRUE(Op(card, kVipOptLoss, 0, 0, 1, "L"));
-  EXPECT_EQ(3, status());
+  EXPECT_EQ(kCardLost, status());
   ASSERT_TRUE(Op(card, kVipOptFound, 0, 0, 1, "F"));
-  EXPECT_EQ(1, status());
+  EXPECT_EQ(kCardNormal, status());
   ASSERT_TRUE(DeleteVipOpt("L"));
-  EXPECT_EQ(1, status());
+  EXPECT_EQ(kCardNormal, status());
   // Disabled with 30 days left, enabled 10 days later: the 30 days come back.
   ASSERT_TRUE(Op(card, kVipOptDisable, 30, 0, 1, "D"));
-  EXPECT_EQ(4, status());
+  EXPECT_EQ(kCardDisabled, status());
   VekClock::SetFixed("2024-03-15 09:00:00");
   ASSERT_TRUE(Op(card, kVipOptEnable, 0, 0, 1, "E"));
   EXPECT_EQ("1|2024-04-14", Row("select Status,EndDate from T_VipCard where CardID=?", {card}));
   ASSERT_TRUE(DeleteVipOpt("E"));
-  EXPECT_EQ(4, status());
+  EXPECT_EQ(kCardDisabled, status());
   ASSERT_TRUE(DeleteVipOpt("D"));
   EXPECT_EQ("1|2024-04-14", Row("select Status,EndDate from T_VipCard where CardID=?", {card}));
   ASSERT_TRUE(Op(card, kVipOptDeposit, 0, 0, 1, "S"));
-  EXPECT_EQ(5, status());
+  EXPECT_EQ(kCardInactive, status());
 }
 
 // Undoing an operation leaves the card in the status its remaining operations decide: the
@@ -586,9 +586,9 @@ TEST_F(Ledger, FailureAtAnyStatementLeavesTheDatabaseUnchanged) {
   ClearChangeFiles();
   FailEveryStatement([&] { return DeleteVipOpt("I-V1"); });
   ClearChangeFiles();
-  const std::string ret = Str(
-      "select OptID from T_VipCardOptList where CardID=? And OptType=? And IsDelete=0",
-      {count, kVipOptReturn});
+  const std::string ret =
+      Str("select OptID from T_VipCardOptList where CardID=? And OptType=? And IsDelete=0",
+          {count, kVipOptReturn});
   ASSERT_FALSE(ret.empty());
   FailEveryStatement([&] { return DeleteVipOpt(ret); });
   EXPECT_EQ("K1|1", Row("select CardNo,Status from T_VipCard where CardID=?", {count}));

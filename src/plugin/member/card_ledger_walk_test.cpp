@@ -112,8 +112,8 @@ class CardLedgerWalk : public RecordsTest, public ::testing::WithParamInterface<
       if (type == kVipOptReturn) status = kCardReturned;
     }
     const long long leave = period || status == kCardReturned ? 0 : add + free - used;
-    return CentsText(add) + "|" + CentsText(free) + "|" + CentsText(used) + "|" +
-           CentsText(leave) + "|" + std::to_string(status);
+    return CentsText(add) + "|" + CentsText(free) + "|" + CentsText(used) + "|" + CentsText(leave) +
+           "|" + std::to_string(status);
   }
   // Each package item "ProdID Add|Free|Used|Leave|Status", stored and from the rows.
   std::string StoredItems(const Card& c) {
@@ -153,18 +153,18 @@ class CardLedgerWalk : public RecordsTest, public ::testing::WithParamInterface<
   }
   // The end date of the latest remaining issue or recharge row; today when none.
   std::string RemainingEnd(const Card& c) {
-    const std::string end = Str(
-        "select max(EndDate) from T_VipCardOptList where CardID=? And IsDelete=0 And OptType "
-        "in(?,?)",
-        {c.id, kVipOptIssue, kVipOptRecharge});
+    const std::string end =
+        Str("select max(EndDate) from T_VipCardOptList where CardID=? And IsDelete=0 And OptType "
+            "in(?,?)",
+            {c.id, kVipOptIssue, kVipOptRecharge});
     return end.empty() ? Today() : end;
   }
   // The days the latest live disable kept, or fallback.
   int DisabledDays(const Card& c, int fallback) {
-    const std::string days = Str(
-        "select AddAmount from T_VipCardOptList where CardID=? And IsDelete=0 And OptType=? "
-        "order by ID desc limit 1",
-        {c.id, kVipOptDisable});
+    const std::string days =
+        Str("select AddAmount from T_VipCardOptList where CardID=? And IsDelete=0 And OptType=? "
+            "order by ID desc limit 1",
+            {c.id, kVipOptDisable});
     return days.empty() ? fallback : static_cast<int>(CUtil::ToDouble(days));
   }
 
@@ -197,7 +197,7 @@ class CardLedgerWalk : public RecordsTest, public ::testing::WithParamInterface<
     c.type = kinds[Pick(4)];
     c.no = "N" + std::to_string(cards_.size() + removed_ + 1);
     c.end = DaysFromToday(30 + Pick(400));
-    const double add = c.type == kCountCard          ? 1 + Pick(10)
+    const double add = c.type == kCountCard         ? 1 + Pick(10)
                        : c.type == kStoredValueCard ? (1 + Pick(50000)) / 100.0
                                                     : 0;
     const double free = c.type == kCountCard ? Pick(3) : c.type == kStoredValueCard ? Pick(20) : 0;
@@ -235,9 +235,9 @@ class CardLedgerWalk : public RecordsTest, public ::testing::WithParamInterface<
           kReturnedCardRefusal);
     }
     if (c.type == kPackageCard && Pick(2) == 0) {
-      const std::string item = Str(
-          "select CardItemID from T_VipCardItem where CardID=? order by ID limit 1 offset ?",
-          {c.id, Pick(3)});
+      const std::string item =
+          Str("select CardItemID from T_VipCardItem where CardID=? order by ID limit 1 offset ?",
+              {c.id, Pick(3)});
       if (item.empty()) return;
       std::string msg;
       if (UpdateVipCardItem(item, kVipOptConsume, (1 + Pick(5000)) / 100.0, 0, isTongji, optID,
@@ -306,15 +306,20 @@ class CardLedgerWalk : public RecordsTest, public ::testing::WithParamInterface<
 
   void Undo() {
     if (live_.empty()) return;
-    const size_t i = static_cast<size_t>(Pick(static_cast<int>(live_.size())));
+    size_t i = static_cast<size_t>(Pick(static_cast<int>(live_.size())));
+    // Returns are undone often enough for returned cards to come back to life.
+    if (Pick(3) == 0) {
+      for (size_t k = 0; k < live_.size(); ++k)
+        if (live_[k].type == kVipOptReturn) i = k;
+    }
     const Live o = live_[i];
     Card& c = *Find(o.cardID);
     if (!c.retired.empty() && o.optID != c.returnOpt) {
       return ExpectRefused([&](std::string* m) { return DeleteVipOpt(o.optID, false, m); },
                            kReturnedCardUndoRefusal);
     }
-    const int disabledDays = static_cast<int>(
-        Num("select AddAmount from T_VipCardOptList where OptID=?", {o.optID}));
+    const int disabledDays =
+        static_cast<int>(Num("select AddAmount from T_VipCardOptList where OptID=?", {o.optID}));
     std::string msg;
     ASSERT_TRUE(DeleteVipOpt(o.optID, false, &msg)) << msg;
     live_.erase(live_.begin() + static_cast<long>(i));
@@ -322,8 +327,8 @@ class CardLedgerWalk : public RecordsTest, public ::testing::WithParamInterface<
       case kVipOptIssue: {
         ASSERT_EQ(0, Int("select count(*) from T_VipCard where CardID=?", {c.id}));
         ASSERT_EQ(0, Int("select count(*) from T_VipCardItem where CardID=?", {c.id}));
-        ASSERT_EQ(0, Int("select count(*) from T_VipCardOptList where CardID=? And IsDelete=0",
-                         {c.id}));
+        ASSERT_EQ(
+            0, Int("select count(*) from T_VipCardOptList where CardID=? And IsDelete=0", {c.id}));
         std::erase_if(live_, [&](const Live& l) { return l.cardID == c.id; });
         std::erase_if(cards_, [&](const Card& k) { return k.id == o.cardID; });
         ++removed_;
@@ -350,14 +355,14 @@ class CardLedgerWalk : public RecordsTest, public ::testing::WithParamInterface<
   void Resave() {
     std::vector<size_t> candidates;
     for (size_t i = 0; i < live_.size(); ++i)
-      if (!live_[i].item &&
-          (live_[i].type == kVipOptConsume || live_[i].type == kVipOptRecharge))
+      if (!live_[i].item && (live_[i].type == kVipOptConsume || live_[i].type == kVipOptRecharge))
         candidates.push_back(i);
     if (candidates.empty()) return;
-    const Live o = live_[candidates[static_cast<size_t>(Pick(static_cast<int>(candidates.size())))]];
+    const Live o =
+        live_[candidates[static_cast<size_t>(Pick(static_cast<int>(candidates.size())))]];
     Card& c = *Find(o.cardID);
-    const double add = c.type == kCountCard || c.type == kPeriodCard ? 1 + Pick(3)
-                                                                      : (1 + Pick(5000)) / 100.0;
+    const double add =
+        c.type == kCountCard || c.type == kPeriodCard ? 1 + Pick(3) : (1 + Pick(5000)) / 100.0;
     const std::string end = DaysFromToday(Pick(500));
     if (!c.retired.empty()) {
       return ExpectRefused(
@@ -391,10 +396,11 @@ TEST_P(CardLedgerWalk, FiguresStatusesAndDatesFollowTheLiveRows) {
   DbTransaction tx(*db_);
   for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(Issue());
   int undone = 0;
-  for (int step = 0; step < 400; ++step) {
+  for (int step = 0; step < 600; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
     const int what = Pick(16);
-    Card* c = cards_.empty() ? nullptr : &cards_[static_cast<size_t>(Pick(static_cast<int>(cards_.size())))];
+    Card* c = cards_.empty() ? nullptr
+                             : &cards_[static_cast<size_t>(Pick(static_cast<int>(cards_.size())))];
     if (what == 0 || c == nullptr) {
       if (cards_.size() < 8) {
         ASSERT_NO_FATAL_FAILURE(Issue());

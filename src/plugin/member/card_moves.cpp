@@ -56,14 +56,6 @@ void SetStatus(const std::string& cardID, int status, bool markChanged) {
                {status, cardID});
 }
 
-// Carries a number to the card and to its operations.
-void Renumber(const std::string& cardID, const std::string& number) {
-  CDBAdapter& db = Db();
-  db.ExecDML("Update T_VipCard set CardNo=?,UpdateDate='' where CardID=?", {number, cardID});
-  db.ExecDML("Update T_VipCardOptList set CardNo=?,UpdateDate='' where CardID=?",
-             {number, cardID});
-}
-
 // ---- Moving a card for a recorded operation ----
 
 void ApplyConsume(const CardMove& m, Kind kind) {
@@ -191,10 +183,7 @@ void ReverseReturn(const CardMove& m, Kind kind) {
         "where CardID=?",
         {RemainingEndDate(m.cardID), status, m.cardID});
   }
-  const std::string number =
-      ReadText("select CardNo from T_VipCard where CardID=?", {m.cardID});
-  const std::string before = NumberBeforeReturn(number);
-  if (before != number) Renumber(m.cardID, before);
+  RestoreNumber(m.cardID);
   db.ExecDML("Update T_VipCardItem set Status=?,UpdateDate='' where CardID=? And Status=?",
              {kCardNormal, m.cardID, kCardReturned});
   QueueCardFile(m.cardID);
@@ -204,9 +193,9 @@ void ReverseStatus(const CardMove& m) {
   const int status = StatusFromOperations(m.cardID);
   if (m.optType == kVipOptDisable && m.figures) {
     // The days of the latest disable that remains; undoing the only one gives its own back.
-    Db().ExecDML("Update T_VipCard set EndDate=?,Status=? where CardID=?",
-                 {AddDaysToToday(DisabledDays(m.cardID, static_cast<int>(m.add))), status,
-                  m.cardID});
+    Db().ExecDML(
+        "Update T_VipCard set EndDate=?,Status=? where CardID=?",
+        {AddDaysToToday(DisabledDays(m.cardID, static_cast<int>(m.add))), status, m.cardID});
     return;
   }
   SetStatus(m.cardID, status, false);
@@ -278,6 +267,19 @@ std::string NumberBeforeReturn(const std::string& number) {
   for (size_t i = at + mark.size(); i < number.size(); ++i)
     if (number[i] < '0' || number[i] > '9') return number;
   return number.substr(0, at);
+}
+
+void Renumber(const std::string& cardID, const std::string& number) {
+  CDBAdapter& db = Db();
+  db.ExecDML("Update T_VipCard set CardNo=?,UpdateDate='' where CardID=?", {number, cardID});
+  db.ExecDML("Update T_VipCardOptList set CardNo=?,UpdateDate='' where CardID=?", {number, cardID});
+}
+
+std::string RestoreNumber(const std::string& cardID) {
+  const std::string number = ReadText("select CardNo from T_VipCard where CardID=?", {cardID});
+  const std::string before = NumberBeforeReturn(number);
+  if (before != number) Renumber(cardID, before);
+  return number;
 }
 
 void ApplyMove(const CardMove& m) {

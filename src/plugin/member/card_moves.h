@@ -22,14 +22,14 @@ double Normalize(Kind kind, double amount);
 // One operation as it moves its card.
 struct CardMove {
   std::string optID, cardID;
-  std::string cardNo;                // the card's number when the operation is recorded
-  std::string prodID, prodItemID;    // the product or package item named ("" none)
+  std::string cardNo;              // the card's number when the operation is recorded
+  std::string prodID, prodItemID;  // the product or package item named ("" none)
   int cardType = 0, optType = 0, isTongji = 1;
-  double add = 0, free = 0;          // normalized amounts of the row (disable: days left)
-  std::string endDate;               // a recharge's new end date
-  std::string time;                  // "yyyy-MM-dd HH:mm:ss" the operation is recorded at
-  bool figures = true;               // false in online card mode: the service owns amounts
-                                     // and dates, so only statuses, numbers and items move
+  double add = 0, free = 0;  // normalized amounts of the row (disable: days left)
+  std::string endDate;       // a recharge's new end date
+  std::string time;          // "yyyy-MM-dd HH:mm:ss" the operation is recorded at
+  bool figures = true;       // false in online card mode: the service owns amounts
+                             // and dates, so only statuses, numbers and items move
 };
 
 // The status a card has after an operation of optType; current when the type sets none.
@@ -41,6 +41,12 @@ int StatusFromOperations(const std::string& cardID);
 std::string RetiredNumber(const std::string& cardNo, const std::string& time);
 // The number a retired number was made from; the number itself when it carries no suffix.
 std::string NumberBeforeReturn(const std::string& number);
+
+// Carries a number to the card and to its operations.
+void Renumber(const std::string& cardID, const std::string& number);
+// Gives a returned card the number it had before (NumberBeforeReturn of its own) and
+// returns the number it held; nothing changes for a number without the suffix.
+std::string RestoreNumber(const std::string& cardID);
 
 // Moves the card for a recorded operation (never for a free consumption of a count or
 // money card, which is only listed).

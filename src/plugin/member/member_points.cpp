@@ -505,8 +505,8 @@ void BookRebate(const Referrer& r, const std::string& buyer, const std::string& 
   Db().ExecDML("Update T_Customer set CurScore=CurScore+? where CustCode=? And CustType=1;",
                {Money(points), r.code});
   QueueScoreFiles(key);
-  QueueSms(MobileOf(r.code),
-           "亲爱的【" + r.name + "】你有新返利【" + Fmt("%.0lf", points) + "】【" + Signature() + "】");
+  QueueSms(MobileOf(r.code), "亲爱的【" + r.name + "】你有新返利【" + Fmt("%.0lf", points) +
+                                 "】【" + Signature() + "】");
 }
 
 }  // namespace

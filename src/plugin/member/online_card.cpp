@@ -817,8 +817,8 @@ struct TypeSum {
 
 // Reads the operations (every one of this card) and the totals per type of the card data.
 // False with why for an invalid document.
-bool ParseCardInfo(const Json::Value& contents, const std::string& cardID,
-                   std::vector<DlOpt>& opts, std::vector<TypeSum>& sums, std::string& why) {
+bool ParseCardInfo(const Json::Value& contents, const std::string& cardID, std::vector<DlOpt>& opts,
+                   std::vector<TypeSum>& sums, std::string& why) {
   if (!contents.isObject() || !contents["cardOptList"].isArray() ||
       !contents["cardOptTypeList"].isArray()) {
     why = "contents lack cardOptList or cardOptTypeList";
@@ -834,9 +834,8 @@ bool ParseCardInfo(const Json::Value& contents, const std::string& cardID,
   for (const Json::Value& v : contents["cardOptTypeList"]) {
     Reader r(v, "operation type");
     if (!r.Has("optType")) r.Fail("optType is missing");
-    TypeSum sum{r.Int("optType", kVipOptIssue, kVipOptIssue, kVipOptDeposit),
-                r.Number("addAmount"), r.Number("freeAmount"), r.Date("startDate"),
-                r.Date("endDate")};
+    TypeSum sum{r.Int("optType", kVipOptIssue, kVipOptIssue, kVipOptDeposit), r.Number("addAmount"),
+                r.Number("freeAmount"), r.Date("startDate"), r.Date("endDate")};
     if (!r.ok()) {
       why = r.why();
       return false;
@@ -858,8 +857,7 @@ struct CardFigures {
 CardFigures SumTypes(const std::vector<TypeSum>& sums, bool period) {
   CardFigures f;
   for (const TypeSum& s : sums) {
-    if (s.optType == kVipOptIssue || s.optType == kVipOptRecharge ||
-        s.optType == kVipOptDeposit) {
+    if (s.optType == kVipOptIssue || s.optType == kVipOptRecharge || s.optType == kVipOptDeposit) {
       f.totals.add += s.add;
       if (!s.startDate.empty() && (f.start.empty() || s.startDate < f.start)) f.start = s.startDate;
       if (s.endDate > f.end) f.end = s.endDate;
@@ -893,8 +891,8 @@ void WriteCardFigures(const CardOwner& card, const std::vector<TypeSum>& sums) {
       "Update T_VipCard set AddAmount=?,FreeAmount=?,UsedAmount=?,LeaveAmount=?,"
       "StartDate=COALESCE(?,StartDate),EndDate=COALESCE(?,EndDate),UpdateDate=? where CardID=?";
   if (money) {
-    db.ExecDML(sql, {Money(t.add), Money(t.free), Money(t.used), Money(t.Leave()),
-                     OrNull(f.start), OrNull(f.end), now, card.cardID});
+    db.ExecDML(sql, {Money(t.add), Money(t.free), Money(t.used), Money(t.Leave()), OrNull(f.start),
+                     OrNull(f.end), now, card.cardID});
   } else if (period) {
     db.ExecDML(
         "Update T_VipCard set UsedAmount=?,StartDate=COALESCE(?,StartDate),"

@@ -40,6 +40,8 @@
 
 #include <string>
 
+#include "data/vocabulary.h"
+
 namespace CVekDataCommon {
 
 // Outcome of a request whose refusals the windows tell apart.
@@ -110,10 +112,10 @@ struct OnlineCardOpt {
   std::string dataKey;    // the operation id (OptID)
   std::string startDate, endDate;
   int cardType = 0;
-  int optType = 0;      // 0 issue ... 8 stored-value deposit
-  int cardStatus = 1;   // the card's status after the operation
-  int isTongji = 1;     // 0: free of charge
-  std::string mobNumb;  // "" takes the customer's Email
+  int optType = vek::kVipOptIssue;    // kVipOptIssue ... kVipOptDeposit
+  int cardStatus = vek::kCardNormal;  // the card's status after the operation
+  int isTongji = 1;                   // 0: free of charge
+  std::string mobNumb;                // "" takes the customer's Email
   bool isDelete = false;
 };
 

@@ -167,7 +167,7 @@ TEST_F(OnlineCardTest, QueryDownloadsTheCardItsOperationsAndTheMember) {
 
 TEST_F(OnlineCardTest, DownloadingAKnownCardReplacesItsRowAndEveryOperation) {
   AddCustomer("S-V1", "张三", "");
-  AddLocalCard("CID1", "V1", 1024, 999, "S-V1");
+  AddLocalCard("CID1", "V1", vek::kStoredValueCard, 999, "S-V1");
   Exec("insert into T_VipCardOptList(OptID,CardID,CardNo,OptType,AddAmount) "
        "values('LOCAL-ONLY','CID1','V1',2,999)");
   Exec("insert into T_VipCardOptList(OptID,CardID,CardNo,OptType,AddAmount) "
@@ -256,7 +256,7 @@ TEST_F(OnlineCardTest, ServiceRefusalsAndActivationMessages) {
 // Every unusable reply: a clear message and no change to any local row.
 TEST_F(OnlineCardTest, BadQueryRepliesChangeNothing) {
   AddCustomer("S-V1", "张三", "");
-  AddLocalCard("CID1", "V1", 1024, 77, "S-V1");
+  AddLocalCard("CID1", "V1", vek::kStoredValueCard, 77, "S-V1");
   server_.PutCard(ServiceCard("V1", "CID1"));
   const std::string good = "{\"cardID\":\"CID1\",\"cardNo\":\"V1\",\"cardType\":1024}";
   struct {
@@ -315,7 +315,7 @@ TEST_F(OnlineCardTest, BadQueryRepliesChangeNothing) {
 }
 
 TEST_F(OnlineCardTest, QueryTimesOutWithoutChange) {
-  AddLocalCard("CID1", "V1", 1024, 77);
+  AddLocalCard("CID1", "V1", vek::kStoredValueCard, 77);
   server_.PutCard(ServiceCard("V1", "CID1"));
   CHttpHelper::SetTimeouts(200, 400);
   server_.SetFault(Fault::kHang);
@@ -328,7 +328,7 @@ TEST_F(OnlineCardTest, QueryTimesOutWithoutChange) {
 }
 
 TEST_F(OnlineCardTest, CardNumberHeldByAnotherLocalCardIsRefused) {
-  AddLocalCard("LOCAL", "V1", 1024, 77);
+  AddLocalCard("LOCAL", "V1", vek::kStoredValueCard, 77);
   server_.PutCard(ServiceCard("V1", "CID1"));
   const std::string before = Snapshot();
   std::string msg;
@@ -339,7 +339,7 @@ TEST_F(OnlineCardTest, CardNumberHeldByAnotherLocalCardIsRefused) {
 
 TEST_F(OnlineCardTest, QueryFailingAtAnyStatementLeavesTheDatabaseAsItWas) {
   AddCustomer("S-V1", "张三", "");
-  AddLocalCard("CID1", "V1", 1024, 77, "S-V1");
+  AddLocalCard("CID1", "V1", vek::kStoredValueCard, 77, "S-V1");
   Exec("insert into T_VipCardOptList(OptID,CardID,CardNo,OptType) values('OLD','CID1','V1',0)");
   vek::SuiteServer::Card second = ServiceCard("V2", "CID2");
   vek::SuiteServer::Card first = ServiceCard("V1", "CID1");
@@ -388,7 +388,7 @@ TEST_F(OnlineCardTest, BalanceSetsFiguresAndSendsOnlyAnElevenDigitMobile) {
     Exec("delete from T_Customer where CustCode='C1'");
     Exec("delete from T_VipCard");
     AddCustomer("C1", "甲", c.email);
-    AddLocalCard("CID1", "V1", 1024, 5, "C1", 3);
+    AddLocalCard("CID1", "V1", vek::kStoredValueCard, 5, "C1", 3);
     std::string msg;
     ASSERT_TRUE(CVekDataCommon::GetOnlineCardBalance("V1", msg)) << msg;
     EXPECT_EQ(std::string("/zadezOri/intf_onlineBalance userName=shop|cardNo=V1|shopName=总店|"
@@ -427,8 +427,8 @@ TEST_F(OnlineCardTest, BadBalanceRepliesLeaveTheBalanceClearedAndNothingElse) {
   };
   for (auto& c : cases) {
     Exec("delete from T_VipCard");
-    AddLocalCard("CID1", "V1", 1024, 55, "C1", 3);
-    AddLocalCard("CID2", "V2", 1024, 66, "C1", 1);
+    AddLocalCard("CID1", "V1", vek::kStoredValueCard, 55, "C1", 3);
+    AddLocalCard("CID2", "V2", vek::kStoredValueCard, 66, "C1", 1);
     if (c.fault != Fault::kNone)
       server_.SetFault(c.fault);
     else
@@ -449,7 +449,7 @@ TEST_F(OnlineCardTest, BadBalanceRepliesLeaveTheBalanceClearedAndNothingElse) {
 }
 
 TEST_F(OnlineCardTest, BalanceTimesOutAtZero) {
-  AddLocalCard("CID1", "V1", 1024, 55);
+  AddLocalCard("CID1", "V1", vek::kStoredValueCard, 55);
   CHttpHelper::SetTimeouts(200, 400);
   server_.SetFault(Fault::kHang);
   std::string msg;
@@ -465,7 +465,7 @@ class OnlineOptTest : public OnlineCardTest {
   void SetUp() override {
     OnlineCardTest::SetUp();
     AddCustomer("C1", "甲", "13900000000");
-    AddLocalCard("CID1", "V1", 1024, 0);
+    AddLocalCard("CID1", "V1", vek::kStoredValueCard, 0);
     server_.PutCard(ServiceCard("V1", "CID1"));  // balance 90 on the service
   }
   CVekDataCommon::OnlineCardOpt Recharge(const std::string& key, double money, double gift) {
@@ -605,7 +605,7 @@ class ReconcileTest : public OnlineCardTest {
 };
 
 TEST_F(ReconcileTest, RefusesBeforeAsking) {
-  AddLocalCard("BLANK", "V0", 1024, 0, "C1", 0);
+  AddLocalCard("BLANK", "V0", vek::kStoredValueCard, 0, "C1", 0);
   std::string msg;
   struct {
     const char* cardID;
@@ -615,7 +615,7 @@ TEST_F(ReconcileTest, RefusesBeforeAsking) {
     EXPECT_FALSE(CVekDataCommon::ReconcileOnlineCard(c.cardID, msg));
     EXPECT_EQ(c.msg, msg);
   }
-  AddLocalCard("CID1", "V1", 1024, 0);
+  AddLocalCard("CID1", "V1", vek::kStoredValueCard, 0);
   Exec("insert into T_VipCardOptList(OptID,CardID,CardNo,CustCode,UpdateDate) "
        "values('P1','CID1','V1','C1','')");
   EXPECT_FALSE(CVekDataCommon::ReconcileOnlineCard("CID1", msg));
@@ -624,7 +624,7 @@ TEST_F(ReconcileTest, RefusesBeforeAsking) {
 }
 
 TEST_F(ReconcileTest, ReplacesTotalsAndOperations) {
-  AddLocalCard("CID1", "V1", 1024, 999);
+  AddLocalCard("CID1", "V1", vek::kStoredValueCard, 999);
   Exec("insert into T_VipCardOptList(OptID,CardID,CardNo,CustCode,UpdateDate) "
        "values('STALE','CID1','V1','C1','2024-01-01')");
   vek::SuiteServer::Card c = ServiceCard("V1", "CID1");
@@ -682,7 +682,7 @@ TEST_F(ReconcileTest, CardKindsAndReturns) {
 }
 
 TEST_F(ReconcileTest, FailuresChangeNothing) {
-  AddLocalCard("CID1", "V1", 1024, 77);
+  AddLocalCard("CID1", "V1", vek::kStoredValueCard, 77);
   Exec("insert into T_VipCardOptList(OptID,CardID,CardNo,CustCode,UpdateDate) "
        "values('KEEP','CID1','V1','C1','2024-01-01')");
   server_.PutCard(ServiceCard("V1", "CID1"));
@@ -731,7 +731,7 @@ TEST_F(ReconcileTest, FailuresChangeNothing) {
 }
 
 TEST_F(ReconcileTest, FailingStatementRollsBack) {
-  AddLocalCard("CID1", "V1", 1024, 77);
+  AddLocalCard("CID1", "V1", vek::kStoredValueCard, 77);
   server_.PutCard(ServiceCard("V1", "CID1"));
   SweepFaults(*db_, {.action = [] {
                        std::string msg;

@@ -74,10 +74,12 @@ CardRow ReadCardRow(const std::string& cardNo, const std::string& cardID,
   c.now = CUtil::GetCurDateTimeString(1);
   c.cardName = cardName.empty() ? CVekDataCommon::VipCardKindName(cardType) : cardName;
   c.custName = ReadText("select CustName from T_Customer where CustCode=?;", {custCode});
-  c.phone = tel.empty() ? ReadText("select Tel from T_Customer where CustCode=?;", {custCode}) : tel;
+  c.phone =
+      tel.empty() ? ReadText("select Tel from T_Customer where CustCode=?;", {custCode}) : tel;
   c.userID = ReadText("select ID from T_User where UserName=?", {operatorName});
   if (!c.cardName.empty())
-    c.cardNameID = ReadText("select ProdID from V_PRODLISTEX where ProdName=? limit 1", {c.cardName});
+    c.cardNameID =
+        ReadText("select ProdID from V_PRODLISTEX where ProdName=? limit 1", {c.cardName});
 
   const std::string today = CUtil::GetCurDateTimeString(0);
   c.add = Amount(extra, "AddAmount");
@@ -121,11 +123,29 @@ void InsertCard(const CardRow& c) {
       "CardType,ShopName,InitPassWord,PassWord,AddAmount,FreeAmount,UsedAmount,LeaveAmount,"
       "StartDate,EndDate,Remark,UserID,UserName,Status,CreateDate,UpdateDate)values("
       "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-      {c.cardID,     c.custCode,         c.custName,       c.cardNo,     c.cardNameID,
-       c.cardName,   LineNum(c.rate),    c.cardType,       c.shop,       c.phone,
-       c.password,   LineNum(c.add),     LineNum(c.free),  LineNum(c.used),
-       LineNum(c.add + c.free - c.used), c.startDate,      c.endDate,    c.remark,
-       c.userID,     c.userName,         kCardNormal,      c.now,        c.now});
+      {c.cardID,
+       c.custCode,
+       c.custName,
+       c.cardNo,
+       c.cardNameID,
+       c.cardName,
+       LineNum(c.rate),
+       c.cardType,
+       c.shop,
+       c.phone,
+       c.password,
+       LineNum(c.add),
+       LineNum(c.free),
+       LineNum(c.used),
+       LineNum(c.add + c.free - c.used),
+       c.startDate,
+       c.endDate,
+       c.remark,
+       c.userID,
+       c.userName,
+       kCardNormal,
+       c.now,
+       c.now});
 }
 
 }  // namespace
