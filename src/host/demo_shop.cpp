@@ -166,6 +166,51 @@ bool AddDemoShop(SQLite::Database& db, std::string& msg) {
     link.bind(2, kCustomers[0].code);
     link.exec();
 
+    // Member cards for the front desk: the card products a card is sold as, the card numbers
+    // imported for them (blank cards to issue), the recharge bonus table and an account for
+    // card payments.
+    const struct {
+      const char* id;
+      const char* name;
+      int kind;
+      double price;
+    } cardProducts[] = {{"PC001", "储值卡", 1024, 0},
+                        {"PC002", "十次卡", 256, 280},
+                        {"PC003", "月卡", 512, 199},
+                        {"PC004", "套餐卡", 8192, 0}};
+    SQLite::Statement cardProd(db,
+                               "insert into T_Prod(ProdID,ProdCode,ProdName,SearchCode,TypeFlag,"
+                               "SalePrice,Status,CreateDate,UpdateDate) values(?,?,?,?,?,?,1,?,?)");
+    for (const auto& c : cardProducts) {
+      cardProd.reset();
+      cardProd.bind(1, c.id);
+      cardProd.bind(2, c.id);
+      cardProd.bind(3, c.name);
+      cardProd.bind(4, CUtil::GetFirstLetter(c.name));
+      cardProd.bind(5, c.kind);
+      cardProd.bind(6, c.price);
+      cardProd.bind(7, now);
+      cardProd.bind(8, now);
+      cardProd.exec();
+    }
+    SQLite::Statement imported(db,
+                               "insert into T_ProdIMEI(FileKey,ProdID,BillType,BillDate,IMEINO,"
+                               "IMEICount,CreateDate) values(?,'PC001','导入',?,?,1,?)");
+    for (int n = 8800002; n <= 8800020; ++n) {
+      imported.reset();
+      imported.bind(1, CUtil::GetMiliSecondTime());
+      imported.bind(2, today);
+      imported.bind(3, std::to_string(n));
+      imported.bind(4, now);
+      imported.exec();
+    }
+    db.exec(
+        "insert into S_SysSetting(SetType,SetVal) values('chongzhizengsongInfo',"
+        "'[{\"chongzhi\":\"100\",\"zengsong\":\"10\"},{\"chongzhi\":\"500\",\"zengsong\":"
+        "\"80\"},{\"chongzhi\":\"1000\",\"zengsong\":\"200\"}]')");
+    db.exec("insert into T_Account(AccName,IsDefault,IsPOS,Status,Remark) values('POS刷卡',0,1,0,"
+            "'刷卡收款')");
+
     // Two sale bills: one paid, one with money still owed.
     struct Bill {
       const char* code;

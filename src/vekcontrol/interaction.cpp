@@ -51,9 +51,10 @@ class QtInteraction : public CVekInteraction {
     QMessageBox box(IconOf(icon), QApplication::applicationDisplayName(), ToQ(text),
                     QMessageBox::NoButton, OwnerOr(owner));
     QAbstractButton* yes = nullptr;
-    if (buttons == VEK_BTN_YESNO) {
+    if (buttons == VEK_BTN_YESNO || buttons == VEK_BTN_YESNO_DEFNO) {
       yes = box.addButton(QString::fromUtf8("是"), QMessageBox::YesRole);
-      box.addButton(QString::fromUtf8("否"), QMessageBox::NoRole);
+      QPushButton* no = box.addButton(QString::fromUtf8("否"), QMessageBox::NoRole);
+      if (buttons == VEK_BTN_YESNO_DEFNO) box.setDefaultButton(no);
     } else {
       yes = box.addButton(QString::fromUtf8("确定"), QMessageBox::AcceptRole);
       if (buttons == VEK_BTN_OKCANCEL) box.addButton(QString::fromUtf8("取消"), QMessageBox::RejectRole);

@@ -22,6 +22,9 @@ constexpr int VEK_ICON_NOTICE = 0x60;
 constexpr int VEK_BTN_OK = 0;
 constexpr int VEK_BTN_OKCANCEL = 1;
 constexpr int VEK_BTN_YESNO = 4;
+// Yes and No with No as the default button: the question before something that cannot be
+// undone, so that Enter does not confirm it.
+constexpr int VEK_BTN_YESNO_DEFNO = 0x104;
 
 // A pop-up menu entry: command id (non-zero) and caption; id 0 is a separator.
 using VekMenuItem = std::pair<int, std::string>;

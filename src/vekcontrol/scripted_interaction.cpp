@@ -44,7 +44,7 @@ void CScriptedInteraction::Clear() {
 
 int CScriptedInteraction::MessageBox(const std::string& text, int icon, int buttons, QWidget*) {
   int result = 1;
-  if (buttons == VEK_BTN_OKCANCEL || buttons == VEK_BTN_YESNO) {
+  if (buttons == VEK_BTN_OKCANCEL || buttons == VEK_BTN_YESNO || buttons == VEK_BTN_YESNO_DEFNO) {
     if (answers_.empty()) {
       ++unanswered_;
       result = 0;

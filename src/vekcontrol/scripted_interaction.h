@@ -1,6 +1,6 @@
 // CScriptedInteraction: the interaction object of tests. It records every box, tip, menu
 // and dialog, and answers from queues filled beforehand:
-//  - questions (boxes with buttons 1 or 4) take the next of AnswerNext(); an OK-only box
+//  - questions (boxes with buttons 1, 4 or 0x104) take the next of AnswerNext(); an OK-only box
 //    is confirmed (1) without taking an answer;
 //  - RunModal takes the next dialog script, which may fill and accept the dialog, and
 //    returns what the script returns (the dialog is never shown);

@@ -1,0 +1,101 @@
+#include "member/card_wnd.h"
+
+#include <QFileDialog>
+#include <QWidget>
+
+#include <cmath>
+
+#include "frame/cust_base_dlg.h"
+#include "ledger/accounts.h"
+#include "member/vip_card_psw_dlg.h"
+#include "vekcontrol/interaction.h"
+#include "vekcontrol/qt_text.h"
+#include "vekcontrol/vek_edits.h"
+#include "vekcontrol/vek_select_wnd.h"
+#include "vekcommon/util.h"
+
+namespace CardWnd {
+
+bool AskDestructive(const std::string& text, QWidget* owner) {
+  return ShowMessageBox(text, VEK_ICON_WARNING, VEK_BTN_YESNO_DEFNO, owner) == 1;
+}
+
+bool Confirm(const std::string& text, QWidget* owner) { return CustWnd::Ask(text, owner); }
+
+CVekNumberEdit* NewAmountEdit(QWidget* parent, int decimals) {
+  auto* edit = new CVekNumberEdit(parent);
+  edit->SetPositiveNumber(true);
+  edit->SetDecimals(decimals);
+  return edit;
+}
+
+bool ReadAmount(CVekNumberEdit* edit, const std::string& label, double& value) {
+  const QString text = edit->text().trimmed();
+  bool ok = true;
+  value = text.isEmpty() ? 0 : text.toDouble(&ok);
+  if (ok && std::isfinite(value) && value >= 0 && value <= kMaxAmount) return true;
+  CustWnd::Tip(label + "[" + FromQ(text) + "]不正确，请输入0到1000000000之间的数字！", edit);
+  edit->setFocus();
+  return false;
+}
+
+void FillAccounts(CVekSelectWnd* select) {
+  std::vector<std::string> rows{"|现金"};
+  Json::Value accounts;
+  if (CCustomerBLL::GetSelectableAccounts(accounts)) {
+    for (const Json::Value& a : accounts) {
+      const std::string name = a["AccName"].asString();
+      if (!name.empty() && name != "现金") rows.push_back(name + "|" + name);
+    }
+  }
+  rows.push_back(std::string(CVekDataCommon::kCardPayAccount) + "|" +
+                 CVekDataCommon::kCardPayAccount);
+  select->SetListData(rows);
+  select->SetCurSel(0);
+}
+
+std::string ChosenAccount(const CVekSelectWnd* select) { return select->GetSelValByIndex(0); }
+
+bool AskCardPassword(const CVekDataCommon::MemberCard& card, QWidget* owner,
+                     std::string& password) {
+  password.clear();
+  if (!card.hasPassword) return true;
+  CVipCardPswDlg dlg(owner, CVipCardPswDlg::kVerify, card.cardNo);
+  // A wrong password was said at each try; the third closed the prompt.
+  if (!dlg.Run()) return false;
+  password = dlg.Password();
+  return true;
+}
+
+void ShowResult(bool ok, const CVekDataCommon::CardActionResult& r, QWidget* at) {
+  if (!ok) {
+    CustWnd::Say(r.msg, at, VEK_ICON_WARNING);
+    return;
+  }
+  CustWnd::Tip(r.msg, at);
+  std::string why;
+  if (!CVekDataCommon::PrintCardTicketIfAsked(r, why)) CustWnd::Say(why, at, VEK_ICON_WARNING);
+}
+
+std::string PickExportFile(QWidget* owner, const std::string& suggestedName) {
+  QFileDialog dlg(owner);
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  dlg.setNameFilter(QString::fromUtf8("Excel (*.xlsx)"));
+  dlg.setDirectory(ToQ(CUtil::GetCurrentPath()));
+  // Chinese names stay; only what could leave the folder or break a name goes.
+  std::string name;
+  for (const char c : suggestedName)
+    name += std::string("/\\:*?\"<>|").find(c) == std::string::npos ? c : '_';
+  if (name.empty() || name[0] == '.') name = "_" + name;
+  dlg.selectFile(ToQ(name + ".xlsx"));
+  if (RunModalDialog(dlg, "ExportFileDlg") != QDialog::Accepted) return "";
+  const QStringList files = dlg.selectedFiles();
+  if (files.isEmpty()) return "";
+  std::string file = FromQ(files.front());
+  if (file.size() < 5 || file.substr(file.size() - 5) != ".xlsx") file += ".xlsx";
+  return file;
+}
+
+}  // namespace CardWnd
