@@ -23,6 +23,7 @@
 #include "member/member_points.h"
 #include "member/online_card.h"
 #include "sync/change_files.h"
+#include "sync/outbox.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
 
@@ -106,7 +107,7 @@ void BookCardMoney(const std::string& custCode, const std::string& custName,
   line.srcBillFileKey = optID;
   if (CCustomerBLL::SaveReceiptLine(line) <= 0) throw std::runtime_error("card receipt line");
   IncreaseBillCode(Db(), kCodeReceipt, date);
-  if (VekSync::WritesChangeFiles()) Db().AfterCommit([recCode] { MakeRecFile(recCode); });
+  if (VekSync::WritesChangeFiles()) VekSync::Owe("MakeRecFile", {recCode});
 }
 
 std::string EarnFromCardMoney(const std::string& custCode, const std::string& custName,
@@ -119,14 +120,14 @@ std::string EarnFromCardMoney(const std::string& custCode, const std::string& cu
   if (!CCustomerBLL::CheckVipUpgrade(custCode, optID, money, &upgraded))
     throw std::runtime_error("upgrade check of " + optID);
   if (!upgraded) return "";
-  return "会员已升级为【" + ReadText("select VipTypeName from T_Customer where CustCode=?", {custCode}) +
-         "】！";
+  return "会员已升级为【" +
+         ReadText("select VipTypeName from T_Customer where CustCode=?", {custCode}) + "】！";
 }
 
 }  // namespace card_action
 
-using card_action::Refusal;
 using card_action::BookCardMoney;
+using card_action::Refusal;
 using card_action::RunCardAction;
 
 namespace {
@@ -244,29 +245,30 @@ bool ConsumeMemberCard(const CardConsumeInput& in, CardActionResult& r) {
 bool ConsumeMemberCardItems(const std::string& cardID, const std::string& password,
                             const std::vector<CardItemUse>& items, CardActionResult& r) {
   r = {};
-  return RunCardAction("CVekDataCommon::ConsumeMemberCardItems", "保存会员卡消费记录失败！", r,
-                       [&] {
-    const MemberCard card = CardOf(cardID);
-    CheckCard(CardUse::kConsumePackage, card, password);
-    bool any = false;
-    for (const CardItemUse& u : items) {
-      CheckAmount(u.amount, "本次消费不能为0，请输入合适的金额！");
-      if (IsZeroMoney(u.amount)) continue;
-      if (ReadInt("select count(1) from T_VipCardItem where CardItemID=? and CardID=?",
-                  {u.cardItemID, cardID}) == 0)
-        throw Refusal("套餐项目不存在！");
-      const std::string optID = CUtil::GetMiliSecondTime();
-      std::string msg;
-      if (!UpdateVipCardItem(u.cardItemID, kVipOptConsume, RoundMoney(u.amount), 0, 1, optID, &msg))
-        LedgerFailed(msg, "保存会员卡操作记录失败！");
-      if (r.optID.empty()) r.optID = optID;
-      any = true;
-    }
-    if (!any) throw Refusal("本次消费不能为0，请输入合适的金额！");
-    card_moves::QueueCardFile(cardID);
-    r.printKind = "会员卡消费";
-    r.msg = "会员卡消费成功！";
-  });
+  return RunCardAction(
+      "CVekDataCommon::ConsumeMemberCardItems", "保存会员卡消费记录失败！", r, [&] {
+        const MemberCard card = CardOf(cardID);
+        CheckCard(CardUse::kConsumePackage, card, password);
+        bool any = false;
+        for (const CardItemUse& u : items) {
+          CheckAmount(u.amount, "本次消费不能为0，请输入合适的金额！");
+          if (IsZeroMoney(u.amount)) continue;
+          if (ReadInt("select count(1) from T_VipCardItem where CardItemID=? and CardID=?",
+                      {u.cardItemID, cardID}) == 0)
+            throw Refusal("套餐项目不存在！");
+          const std::string optID = CUtil::GetMiliSecondTime();
+          std::string msg;
+          if (!UpdateVipCardItem(u.cardItemID, kVipOptConsume, RoundMoney(u.amount), 0, 1, optID,
+                                 &msg))
+            LedgerFailed(msg, "保存会员卡操作记录失败！");
+          if (r.optID.empty()) r.optID = optID;
+          any = true;
+        }
+        if (!any) throw Refusal("本次消费不能为0，请输入合适的金额！");
+        card_moves::QueueCardFile(cardID);
+        r.printKind = "会员卡消费";
+        r.msg = "会员卡消费成功！";
+      });
 }
 
 // ---- Recharge ----
@@ -282,7 +284,8 @@ std::string RenewedEndDate(const MemberCard& card, int days) {
 
 std::string RechargeQuestion(const MemberCard& card, const CardRechargeInput& in) {
   if (in.quick)
-    return Fmt("卡号[%s] \r\n本次充值[%.02lf]元，赠送[%.02lf]元!", card.cardNo, in.amount, in.bonus);
+    return Fmt("卡号[%s] \r\n本次充值[%.02lf]元，赠送[%.02lf]元!", card.cardNo, in.amount,
+               in.bonus);
   if (card.Count())
     return Fmt("卡号[%s] \r\n本次充值[%lld]次，赠送[%lld]次，确定吗？", card.cardNo,
                Whole(in.amount), Whole(in.bonus));
@@ -346,7 +349,8 @@ RefundProposal ProposeRefund(const MemberCard& card, double refundRate, double c
   p.consumed = card.Money() ? RoundMoney(card.usedAmount) : 0;
   p.refundRate = refundRate;
   p.consumeRate = consumeRate;
-  p.due = std::max(0.0, RoundMoney(p.recharged * refundRate / 100 - p.consumed * consumeRate / 100));
+  p.due =
+      std::max(0.0, RoundMoney(p.recharged * refundRate / 100 - p.consumed * consumeRate / 100));
   char buf[512];
   std::snprintf(buf, sizeof buf,
                 "应退金额%s = (充值%.02lf * 退卡折扣%.02lf%%)-(消费%.02lf * 消费折扣%.02lf%%)",
@@ -370,7 +374,8 @@ bool ReturnMemberCard(const CardReturnInput& in, CardActionResult& r) {
     RecordOpt(card, optID, kVipOptReturn, ProposeRefund(card).due, refund, 1,
               Extra(card.Money() ? refund : 0, 0, in.remark));
     try {
-      BookCardMoney(card.custCode, card.custName, optID, -refund, in.account, "会员卡[" + card.cardNo + "]退卡");
+      BookCardMoney(card.custCode, card.custName, optID, -refund, in.account,
+                    "会员卡[" + card.cardNo + "]退卡");
     } catch (const Refusal&) {
       throw;
     } catch (const std::exception& e) {
@@ -386,11 +391,16 @@ bool ReturnMemberCard(const CardReturnInput& in, CardActionResult& r) {
 
 std::string CardStateActionName(int optType) {
   switch (optType) {
-    case kVipOptLoss: return "挂失";
-    case kVipOptFound: return "解除挂失";
-    case kVipOptDisable: return "停用";
-    case kVipOptEnable: return "启用";
-    default: return VipOptName(optType);
+    case kVipOptLoss:
+      return "挂失";
+    case kVipOptFound:
+      return "解除挂失";
+    case kVipOptDisable:
+      return "停用";
+    case kVipOptEnable:
+      return "启用";
+    default:
+      return VipOptName(optType);
   }
 }
 
@@ -408,11 +418,19 @@ bool SetMemberCardState(const std::string& cardID, const std::string& password, 
     CardUse use = CardUse::kLoss;
     const char* kind = "会员卡挂失";
     switch (optType) {
-      case kVipOptLoss: break;
-      case kVipOptFound: use = CardUse::kFound, kind = "会员卡解挂"; break;
-      case kVipOptDisable: use = CardUse::kDisable, kind = "会员卡停用"; break;
-      case kVipOptEnable: use = CardUse::kEnable, kind = "会员卡启用"; break;
-      default: throw std::invalid_argument("no state operation " + std::to_string(optType));
+      case kVipOptLoss:
+        break;
+      case kVipOptFound:
+        use = CardUse::kFound, kind = "会员卡解挂";
+        break;
+      case kVipOptDisable:
+        use = CardUse::kDisable, kind = "会员卡停用";
+        break;
+      case kVipOptEnable:
+        use = CardUse::kEnable, kind = "会员卡启用";
+        break;
+      default:
+        throw std::invalid_argument("no state operation " + std::to_string(optType));
     }
     const MemberCard card = CardOf(cardID);
     CheckCard(use, card, password);
@@ -488,9 +506,9 @@ bool DeleteMemberCardOpt(const std::string& optID, CardActionResult& r) {
     // The operations whose points and receipts go: the issue takes the whole card's.
     std::vector<std::string> opts{optID};
     if (optType == kVipOptIssue) {
-      const Json::Value rows = ReadRows(
-          "select OptID from T_VipCardOptList where CardID=? and OptID<>? and IsDelete=0",
-          {cardID, optID});
+      const Json::Value rows =
+          ReadRows("select OptID from T_VipCardOptList where CardID=? and OptID<>? and IsDelete=0",
+                   {cardID, optID});
       for (const Json::Value& row : rows) opts.push_back(row["OptID"].asString());
     }
     std::string msg;

@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QString>
-
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "sales/sale_bill.h"
 #include "sync/change_files.h"
 #include "sync/mob_files.h"
+#include "sync/outbox.h"
 #include "vekcommon/http_helper.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
@@ -77,10 +77,11 @@ MemberPlan PlanMember(const CardIssueMember& m, const std::map<int, bool>& answe
     const int q = other.empty() ? kAskNewMemberName : kAskSwitchMember;
     if (!Answered(answers, q)) {
       ask = {CardIssueCheck::kChoose, q,
-             other.empty() ? "该会员原姓名为[" + m.loadedName + "],现姓名已改为[" + m.name +
-                                 "]，您是否要新增会员？\r\n\r\n[新增]请点“是”，[修改]请点“否”"
-                           : "该会员原姓名为[" + m.loadedName + "],现姓名已改为已存在会员[" +
-                                 m.name + "]，您是否要更换会员？\r\n\r\n[更换]请点“是”，[修改]请点“否”"};
+             other.empty()
+                 ? "该会员原姓名为[" + m.loadedName + "],现姓名已改为[" + m.name +
+                       "]，您是否要新增会员？\r\n\r\n[新增]请点“是”，[修改]请点“否”"
+                 : "该会员原姓名为[" + m.loadedName + "],现姓名已改为已存在会员[" + m.name +
+                       "]，您是否要更换会员？\r\n\r\n[更换]请点“是”，[修改]请点“否”"};
       return MemberPlan::kUpdate;
     }
     if (!Yes(answers, q)) return MemberPlan::kUpdate;
@@ -176,10 +177,10 @@ std::vector<std::string> RecordOf(const std::string& code) {
       "CustCode=? and CustType=1",
       {code});
   if (rows.empty()) throw Failure("保存会员信息失败！", "no member " + code);
-  const char* cols[] = {"CustName", "Addr",     "Tel",          "Fax",      "PostCode",
-                        "VipCard",  "VipTypeName", "InitAmount", "Remark",   "Discount",
-                        "CustPhotoID", "CustPhotoName", "PersonNo", "Sex",   "BirthDay",
-                        "QQ",       "Email",    "UserID"};
+  const char* cols[] = {"CustName",    "Addr",          "Tel",        "Fax",    "PostCode",
+                        "VipCard",     "VipTypeName",   "InitAmount", "Remark", "Discount",
+                        "CustPhotoID", "CustPhotoName", "PersonNo",   "Sex",    "BirthDay",
+                        "QQ",          "Email",         "UserID"};
   for (int i = 0; i <= CCustomerBLL::kCustUserID; ++i) f[i] = rows[0][cols[i]].asString();
   f.back() = code;
   return f;
@@ -225,22 +226,19 @@ std::string SaveMember(const CardIssueInput& in, MemberPlan plan, const std::str
   const std::string birthday = f[CCustomerBLL::kCustBirthDay].substr(0, 10);
   if (birthday.size() == 10 && birthday != "1900-01-01")
     AddWarning(Db(), kYearly, kBirthdayWarning, code, code, "客户生日，发短信问候", birthday);
-  const bool clientUpdate = CUtil::GetMemoryValue("_CLIENT_UPDATE") == "1";
-  const bool branch = CUtil::GetMemoryValue("_ISCLIENT") == "1";
+  CCustomerBLL::QueueCustChangeFiles(code);
   const std::string photo = m.photoFile;
-  Db().AfterCommit([code, clientUpdate, branch, photo] {
-    if (!clientUpdate) MakeCustFile(code);
-    if (!branch) MakeMobCustFile(code);
-    if (photo.empty()) return;
-    const QImage image(QString::fromUtf8(photo.c_str()));
-    for (const char* folder : {"userPicFolder", "userPicFolderUp"}) {
-      const std::string dir = CUtil::GetCurrentPath() + "/" + folder;
-      CUtil::DirIsExist(dir, true);
-      const std::string file = dir + "/" + CUtil::SafeFileName(code) + ".jpg";
-      if (image.isNull() || !image.save(QString::fromUtf8(file.c_str()), "JPG"))
-        CSuperLog::WriteLog("member photo not stored: " + file, 1, true);
-    }
-  });
+  if (!photo.empty())
+    Db().AfterCommit([code, photo] {
+      const QImage image(QString::fromUtf8(photo.c_str()));
+      for (const char* folder : {"userPicFolder", "userPicFolderUp"}) {
+        const std::string dir = CUtil::GetCurrentPath() + "/" + folder;
+        CUtil::DirIsExist(dir, true);
+        const std::string file = dir + "/" + CUtil::SafeFileName(code) + ".jpg";
+        if (image.isNull() || !image.save(QString::fromUtf8(file.c_str()), "JPG"))
+          CSuperLog::WriteLog("member photo not stored: " + file, 1, true);
+      }
+    });
   return code;
 }
 
@@ -305,9 +303,8 @@ void QueueWelcome(const std::string& custCode, const std::string& name) {
   if (account.empty()) account = CUtil::GetVekClientINIVal("SYSCONFIG", "APPACCOUNT", "");
   std::string number;
   for (const char* col : {"Email", "Tel"}) {
-    const std::string v =
-        CUtil::Trim(ReadText(std::string("select ") + col + " from T_Customer where CustCode=?",
-                             {custCode}));
+    const std::string v = CUtil::Trim(
+        ReadText(std::string("select ") + col + " from T_Customer where CustCode=?", {custCode}));
     if (number.empty() && v.size() == 11 && v.find_first_not_of("0123456789") == std::string::npos)
       number = v;
   }
@@ -349,9 +346,12 @@ std::string WelcomeMessage(const std::string& memberName) {
 CardIssueCheck CheckCardIssue(const CardIssueInput& in, const std::map<int, bool>& answers) {
   try {
     const CardIssueMember& m = in.member;
-    auto refuse = [](const std::string& t) { return CardIssueCheck{CardIssueCheck::kRefuse, 0, t}; };
+    auto refuse = [](const std::string& t) {
+      return CardIssueCheck{CardIssueCheck::kRefuse, 0, t};
+    };
     if (CUtil::Trim(m.name).empty()) return refuse("请输入会员名称！");
-    if (!m.idNo.empty() && !IdCardNumberValid(m.idNo)) return refuse("身份证信息不正确，请重新输入！");
+    if (!m.idNo.empty() && !IdCardNumberValid(m.idNo))
+      return refuse("身份证信息不正确，请重新输入！");
     if (CUtil::Trim(m.tel).empty()) return refuse("请输入会员电话！");
     CardIssueCheck ask;
     const MemberPlan plan = PlanMember(m, answers, ask);
@@ -375,7 +375,8 @@ bool IssueMemberCard(const CardIssueInput& in, const std::map<int, bool>& answer
         CardIssueCheck unused;
         const MemberPlan plan = PlanMember(in.member, answers, unused);
         const std::string cardNo = NormalizeCardInput(in.cardNo);
-        if (IsOnlineCardMode() && CUtil::GetVekClientINIVal("SYSCONFIG", "IMPORTCARDNO", "1") == "1") {
+        if (IsOnlineCardMode() &&
+            CUtil::GetVekClientINIVal("SYSCONFIG", "IMPORTCARDNO", "1") == "1") {
           std::string why;
           if (ImportOnlineCardNo(cardNo, why) != OnlineCardResult::kOk) throw Refusal(why);
         }
