@@ -168,12 +168,18 @@ bool CHostFrame::event(QEvent* e) {
 bool CHostFrame::eventFilter(QObject* watched, QEvent* e) {
   if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && entries_.preTranslate) {
     auto* w = qobject_cast<QWidget*>(watched);
-    // A key event that no widget takes passes here once per parent: offer it once.
-    if (w && e != lastKey_ && tabs_->isAncestorOf(w)) {
+    // A key event that no widget takes passes here again for each parent of its receiver:
+    // offer it once. Qt may build the next key event at the same address, so an event is a
+    // repeat only when it climbs from the widget that last had it.
+    auto* key = static_cast<QKeyEvent*>(e);
+    const bool climbing = e == lastKey_ && key->timestamp() == lastKeyTime_ && lastKeyWidget_ &&
+                          w && w != lastKeyWidget_ && w->isAncestorOf(lastKeyWidget_);
+    if (w && !climbing && tabs_->isAncestorOf(w)) {
       lastKey_ = e;
+      lastKeyTime_ = key->timestamp();
+      lastKeyWidget_ = w;
       MSG msg;
-      if (MsgFromKeyEvent(*static_cast<QKeyEvent*>(e), w, msg) && entries_.preTranslate(&msg))
-        return true;
+      if (MsgFromKeyEvent(*key, w, msg) && entries_.preTranslate(&msg)) return true;
     }
   }
   return QMainWindow::eventFilter(watched, e);

@@ -74,5 +74,7 @@ class CHostFrame : public QMainWindow, public CPluginHost {
   QMenu* funcMenu_;
   int waiting_ = 0;
   int unwritten_ = 0;
-  const QEvent* lastKey_ = nullptr;
+  const QEvent* lastKey_ = nullptr;  // the key event last offered, its time and receiver
+  quint64 lastKeyTime_ = 0;
+  QPointer<QWidget> lastKeyWidget_;
 };

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <cstdlib>
@@ -203,6 +204,33 @@ TEST_F(HostTest, FrameAnswersWindowCommandsAndCountsChangeFiles) {
     EXPECT_TRUE(frame.OpenItems().empty());
   }
   FreeLibrary(plugin);
+}
+
+}  // namespace
+
+namespace {
+
+int g_offered = 0;
+BOOL CountOffer(MSG* msg) {
+  if (msg->message == WM_KEYDOWN) ++g_offered;
+  return 0;  // not taken: the key goes on to the window
+}
+
+// Qt may build every key event at the same address; each one still reaches the plug-in once.
+TEST_F(HostTest, EveryKeyPressInAFunctionWindowIsOfferedOnce) {
+  PluginEntries entries;
+  entries.preTranslate = CountOffer;
+  CHostFrame frame(entries, home_);
+  auto* page = new QWidget;
+  auto* edit = new QLineEdit(page);
+  frame.Tabs()->addTab(page, "page");
+  frame.show();
+  g_offered = 0;
+  for (int i = 0; i < 3; ++i) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QApplication::sendEvent(edit, &press);
+  }
+  EXPECT_EQ(3, g_offered);
 }
 
 }  // namespace
