@@ -3,7 +3,7 @@
 #include "customer/base_data.h"
 #include "customer/communication.h"
 #include "customer/contacts.h"
-#include "customer/user_action.h"
+#include "data/user_action.h"
 #include "member/member_points.h"
 #include "vekcommon/util.h"
 

@@ -10,7 +10,7 @@
 
 #include "customer/base_data.h"
 #include "customer/customer_records.h"
-#include "customer/user_action.h"
+#include "data/user_action.h"
 #include "data/db_read.h"
 #include "vekcommon/util.h"
 

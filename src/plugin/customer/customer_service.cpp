@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "customer/user_action.h"
+#include "data/user_action.h"
 #include "data/db_read.h"
 #include "data/settings.h"
 #include "data/table_field.h"

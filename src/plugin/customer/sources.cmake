@@ -2,7 +2,6 @@
 # action of the customer windows) and the list as files.
 list(APPEND VEK_PLUGIN_SOURCES
   customer/customer_records.cpp
-  customer/user_action.cpp
   customer/customer_service.cpp
   customer/customer_files.cpp
   customer/customer_entries.cpp

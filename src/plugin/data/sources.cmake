@@ -3,6 +3,7 @@
 list(APPEND VEK_PLUGIN_SOURCES
   data/db_adapter.cpp
   data/db_read.cpp
+  data/user_action.cpp
   data/print_db_adapter.cpp
   data/settings.cpp
   data/bill_code.cpp

@@ -7,30 +7,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "data/user_action.h"
 #include "member/card_actions.h"
 
 namespace CVekDataCommon::card_action {
 
-// A refusal the user reads: thrown by the work before (or instead of) a write; the
-// transaction rolls back and the text becomes the result's message.
-class Refusal : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// A refusal the user reads, and a failure with a text of its own (data/user_action.h).
+using Refusal = UserRefusal;
+using Failure = UserFailure;
 
-// A failure with a text of its own for the user (msg) and the reason for the log (what()).
-class Failure : public std::runtime_error {
- public:
-  Failure(std::string userText, const std::string& reason)
-      : std::runtime_error(reason), msg(std::move(userText)) {}
-  std::string msg;
-};
-
-// Begins a transaction, runs work and commits. On a Refusal the result's message is its
-// text (logged as "<op>: <text>"); on a Failure its text; on any other exception failText
-// (logged as "<op>:Error +<what>"). On every failure the transaction is rolled back (with the
-// change files queued in it), the result's operation and print kind are cleared, and false
-// is returned. Never throws.
+// RunUserAction for a card action: on every failure the result's message is set as there,
+// its operation and print kind are cleared, and false is returned. Never throws.
 bool RunCardAction(const char* op, const std::string& failText, CardActionResult& r,
                    const std::function<void()>& work);
 

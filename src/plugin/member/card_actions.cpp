@@ -33,24 +33,11 @@ namespace card_action {
 
 bool RunCardAction(const char* op, const std::string& failText, CardActionResult& r,
                    const std::function<void()>& work) {
-  try {
-    DbTransaction tx(Db());
-    work();
-    tx.Commit();
+  if (RunUserAction(op, failText, r.msg, [&] {
+        work();
+        return true;
+      }))
     return true;
-  } catch (const Refusal& e) {
-    CSuperLog::WriteLog(std::string(op) + ": " + e.what(), 1, true);
-    r.msg = e.what();
-  } catch (const Failure& e) {
-    LogOpError(op, e);
-    r.msg = e.msg;
-  } catch (const std::exception& e) {
-    LogOpError(op, e);
-    r.msg = failText;
-  } catch (...) {
-    LogOpError(op, std::string("unknown failure"));
-    r.msg = failText;
-  }
   r.optID.clear();
   r.printKind.clear();
   return false;

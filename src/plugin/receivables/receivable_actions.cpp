@@ -7,7 +7,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "customer/user_action.h"
+#include "data/user_action.h"
 #include "data/db_read.h"
 #include "data/settings.h"
 #include "data/vocabulary.h"

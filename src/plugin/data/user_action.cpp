@@ -1,8 +1,9 @@
-#include "customer/user_action.h"
+#include "data/user_action.h"
 
 #include <exception>
 
 #include "data/db_read.h"
+#include "vekcommon/super_log.h"
 
 bool RunUserAction(const char* op, const std::string& failText, std::string& msg,
                    const std::function<bool()>& work) {
@@ -15,9 +16,18 @@ bool RunUserAction(const char* op, const std::string& failText, std::string& msg
     }
     tx.Commit();
     return true;
+  } catch (const UserRefusal& e) {
+    CSuperLog::WriteLog(std::string(op) + ": " + e.what(), 1, true);
+    msg = e.what();
+  } catch (const UserFailure& e) {
+    LogOpError(op, e);
+    msg = e.msg;
   } catch (const std::exception& e) {
     LogOpError(op, e);
     msg = failText;
-    return false;
+  } catch (...) {
+    LogOpError(op, std::string("unknown failure"));
+    msg = failText;
   }
+  return false;
 }
