@@ -92,8 +92,7 @@ class CustDataTest : public VekTestHome {
     std::string out;
     bool keep = true;
     for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line[0] == '[')
-        keep = !skip.count(line.substr(1, line.size() - 2));
+      if (!line.empty() && line[0] == '[') keep = !skip.count(line.substr(1, line.size() - 2));
       if (keep) out += line + "\n";
     }
     return out;
@@ -109,38 +108,6 @@ class CustDataTest : public VekTestHome {
                        .reset = [] { VekClock::SetFixed("2024-03-05 10:15:00"); },
                        .failures = &failures});
     return failures;
-  }
-
-  std::vector<std::string> Files(const std::string& folder) const {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(home_ + "/" + folder, ec))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  void RemoveFiles(const std::string& folder) const {
-    std::error_code ec;
-    std::filesystem::remove_all(home_ + "/" + folder, ec);
-  }
-  Json::Value ReadJson(const std::string& folder, const std::string& name) const {
-    std::ifstream in(home_ + "/" + folder + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    Json::Value v;
-    CJsonHelper::ParseJsonData(s.str(), v);
-    return v;
-  }
-  // The change files of CSDataUp/ as read back, in version order (the number after the
-  // last "_" of the name).
-  std::vector<Json::Value> ChangeFiles() const {
-    std::vector<std::pair<long, std::string>> named;
-    for (const auto& f : Files("CSDataUp"))
-      named.emplace_back(std::stol(f.substr(f.rfind('_') + 1)), f);
-    std::sort(named.begin(), named.end());
-    std::vector<Json::Value> docs;
-    for (const auto& n : named) docs.push_back(ReadJson("CSDataUp", n.second));
-    return docs;
   }
 
   // Names a shop may type that would change a statement if formatted into its text.

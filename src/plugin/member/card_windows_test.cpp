@@ -3,17 +3,16 @@
 // windows, the checks before an operation, each confirmation's "否", the password prompt, the
 // field refusals, the lists' paging, totals and export, and the web history.
 #include <QApplication>
-#include <QFileDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QTableWidget>
-
 #include <algorithm>
 #include <cstdlib>
-#include <set>
-#include <sstream>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 #include "customer/cust_windows_test_support.h"
 #include "frame/func_table.h"
@@ -49,23 +48,6 @@ namespace {
 
 using namespace CVekDataCommon;
 
-// What differs between two database dumps ("-row" only before, "+row" only after).
-std::string RecordsDiff(const std::string& a, const std::string& b) {
-  auto lines = [](const std::string& text) {
-    std::multiset<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.insert(line);
-    return out;
-  };
-  const auto la = lines(a), lb = lines(b);
-  std::string out;
-  for (const auto& l : la)
-    if (la.count(l) > lb.count(l)) out += "-" + l + "\n";
-  for (const auto& l : lb)
-    if (lb.count(l) > la.count(l)) out += "+" + l + "\n";
-  return out;
-}
-
 class CardWindows : public CustWindowTest {
  protected:
   void SetUp() override {
@@ -81,7 +63,8 @@ class CardWindows : public CustWindowTest {
     // Recharges of 500 or more earn 80, of 100 or more 10.
     db_->ExecDML(
         "insert into S_SysSetting(SetType,SetVal) values('chongzhizengsongInfo',"
-        "'[{\"chongzhi\":\"100\",\"zengsong\":\"10\"},{\"chongzhi\":\"500\",\"zengsong\":\"80\"}]')");
+        "'[{\"chongzhi\":\"100\",\"zengsong\":\"10\"},{\"chongzhi\":\"500\",\"zengsong\":\"80\"}]'"
+        ")");
     shots_ = std::getenv("VEK_CARD_SHOTS") ? std::getenv("VEK_CARD_SHOTS") : "";
   }
 
@@ -255,7 +238,8 @@ TEST_F(CardWindows, FrontDeskJourney) {
   Shot(issued, "04_issue_list");
   auto* used = Open<CCustCardUsedListDlg>("FHYXFJL");
   ASSERT_NE(used, nullptr);
-  EXPECT_EQ((std::vector<std::string>{"退卡", "解挂", "挂失", "充值", "开卡"}), Column(used->List(), 6));
+  EXPECT_EQ((std::vector<std::string>{"退卡", "解挂", "挂失", "充值", "开卡"}),
+            Column(used->List(), 6));
   EXPECT_EQ("600.00", used->List()->GetSumText(9));  // money collected
   Shot(used, "05_used_list");
   used->List()->onDblClick(0, 1);
@@ -280,10 +264,10 @@ TEST_F(CardWindows, EveryRightIsChecked) {
   const std::string before = DumpDatabase(*db_);
   UseClerkWithoutRights();
   const std::pair<int, const char*> buttons[] = {
-      {CVipCardDlg::kCmdConsume, "012001"},  {CVipCardDlg::kCmdRecharge, "012002"},
-      {CVipCardDlg::kCmdReturn, "012003"},   {CVipCardDlg::kCmdChange, "012003"},
-      {CVipCardDlg::kCmdLoss, "012004"},     {CVipCardDlg::kCmdDisable, "012004"},
-      {CVipCardDlg::kCmdEndDate, "012007"},  {CVipCardDlg::kCmdPassword, "012011"},
+      {CVipCardDlg::kCmdConsume, "012001"}, {CVipCardDlg::kCmdRecharge, "012002"},
+      {CVipCardDlg::kCmdReturn, "012003"},  {CVipCardDlg::kCmdChange, "012003"},
+      {CVipCardDlg::kCmdLoss, "012004"},    {CVipCardDlg::kCmdDisable, "012004"},
+      {CVipCardDlg::kCmdEndDate, "012007"}, {CVipCardDlg::kCmdPassword, "012011"},
   };
   for (const auto& [id, right] : buttons) {
     ui_.Clear();
@@ -340,7 +324,7 @@ TEST_F(CardWindows, EveryRightIsChecked) {
   });
   EXPECT_EQ(nullptr, LoadPluginItem(&host_, "FHYKK"));
   EXPECT_EQ(CustWnd::kNoRight, ui_.LastText()) << "010120";
-  EXPECT_EQ("", RecordsDiff(before, DumpDatabase(*db_)));
+  EXPECT_EQ("", DumpDifferences(before, DumpDatabase(*db_)));
 }
 
 // Checks 1 to 3 before an operating window opens, in their order.
@@ -352,8 +336,9 @@ TEST_F(CardWindows, ChecksBeforeAnOperation) {
   EXPECT_FALSE(card->ReadCard("NOPE"));
   EXPECT_EQ("卡信息不存在，请先导入！", ui_.LastText());
   // A blank imported card: it is read, but must be issued first.
-  db_->ExecDML("insert into T_VipCard(CardID,CardNo,CardType,Status,CustCode) values('B','8800009',"
-               "1024,0,'X')");
+  db_->ExecDML(
+      "insert into T_VipCard(CardID,CardNo,CardType,Status,CustCode) values('B','8800009',"
+      "1024,0,'X')");
   EXPECT_FALSE(card->ReadCard("8800009"));
   EXPECT_EQ("空白卡，请先开卡！", ui_.LastText());
   card->RunCommand(CVipCardDlg::kCmdConsume);
@@ -417,8 +402,10 @@ TEST_F(CardWindows, NoToEachConfirmationChangesNothing) {
          o.CollectedEdit()->setText("50");
        },
        "卡号[8800002] \r\n本次充值[50.00]元，赠送[0.00]元，确定吗？"},
-      {CVipCardOptDlg::kReturn, [](CVipCardOptDlg&) {}, "卡号[8800002] \r\n本次退卡[100.00]元，确定吗？"},
-      {CVipCardOptDlg::kChange, [](CVipCardOptDlg& o) { o.NewCardEdit()->SetWindowTextW("8800004"); },
+      {CVipCardOptDlg::kReturn, [](CVipCardOptDlg&) {},
+       "卡号[8800002] \r\n本次退卡[100.00]元，确定吗？"},
+      {CVipCardOptDlg::kChange,
+       [](CVipCardOptDlg& o) { o.NewCardEdit()->SetWindowTextW("8800004"); },
        "卡号[8800002] \r\n换卡为[8800004]，确定吗？"},
       {CVipCardOptDlg::kLoss, [](CVipCardOptDlg&) {}, "卡号[8800002] \r\n挂失，确定吗？"},
       {CVipCardOptDlg::kDisable, [](CVipCardOptDlg&) {}, "卡号[8800002] \r\n停用，确定吗？"},
@@ -477,7 +464,7 @@ TEST_F(CardWindows, NoToEachConfirmationChangesNothing) {
   EXPECT_FALSE(his.DeleteRow(0));
   EXPECT_EQ(DeleteOptQuestion("8800002", kVipOptIssue), ui_.Texts("box").back());
   EXPECT_EQ(VEK_BTN_YESNO_DEFNO, ui_.Log().back().buttons);
-  EXPECT_EQ("", RecordsDiff(before, DumpDatabase(*db_)));
+  EXPECT_EQ("", DumpDifferences(before, DumpDatabase(*db_)));
 }
 
 // The password prompt: three wrong passwords close the operation.
@@ -503,8 +490,9 @@ TEST_F(CardWindows, ThreeWrongPasswordsEndTheOperation) {
   EXPECT_FALSE(dlg.Save());
   EXPECT_EQ(3, tries);
   const std::vector<std::string> tips = ui_.Texts("tip");
-  EXPECT_EQ(3, static_cast<int>(std::count(tips.begin(), tips.end(), std::string(kWrongCardPassword))));
-  EXPECT_EQ("", RecordsDiff(before, DumpDatabase(*db_)));
+  EXPECT_EQ(
+      3, static_cast<int>(std::count(tips.begin(), tips.end(), std::string(kWrongCardPassword))));
+  EXPECT_EQ("", DumpDifferences(before, DumpDatabase(*db_)));
   // The right one on the second try goes through.
   ui_.AnswerNext(1);
   ui_.OnNextDialog([](QDialog& d) {
@@ -583,9 +571,10 @@ TEST_F(CardWindows, IssueWindowAsksInOrder) {
   ui_.AnswerNext(0);  // rename
   PasswordNext("");
   ASSERT_TRUE(dlg.Save()) << ui_.LastText();
-  EXPECT_EQ("该会员原姓名为[张三],现姓名已改为[张三丰]，您是否要新增会员？\r\n\r\n[新增]请点“是”，"
-            "[修改]请点“否”",
-            ui_.Texts("box").front());
+  EXPECT_EQ(
+      "该会员原姓名为[张三],现姓名已改为[张三丰]，您是否要新增会员？\r\n\r\n[新增]请点“是”，"
+      "[修改]请点“否”",
+      ui_.Texts("box").front());
   EXPECT_EQ("张三丰", Str("select CustName from T_Customer where CustCode='C1'"));
   EXPECT_EQ("C1", Str("select CustCode from T_VipCard where CardNo='8800002'"));
 }
@@ -630,11 +619,12 @@ TEST_F(CardWindows, ListsPageTotalAndExport) {
   // 150 cards: the issue list shows a page, the next on demand, the totals of all.
   for (int i = 0; i < 150; ++i) {
     const std::string no = "77" + std::to_string(1000 + i);
-    db_->ExecDML("insert into T_VipCard(CardID,CardNo,CustCode,CustName,CardName,CardType,Status,"
-                 "AddAmount,FreeAmount,UsedAmount,LeaveAmount,CreateDate,ShopName,UserName) "
-                 "values(?,?,'C1','张三','储值卡',1024,1,100,10,5,105,'2024-03-01 09:00:00','总店',"
-                 "'admin')",
-                 {"ID" + no, no});
+    db_->ExecDML(
+        "insert into T_VipCard(CardID,CardNo,CustCode,CustName,CardName,CardType,Status,"
+        "AddAmount,FreeAmount,UsedAmount,LeaveAmount,CreateDate,ShopName,UserName) "
+        "values(?,?,'C1','张三','储值卡',1024,1,100,10,5,105,'2024-03-01 09:00:00','总店',"
+        "'admin')",
+        {"ID" + no, no});
   }
   auto* list = Open<CCustCardListDlg>("FHYKKJL");
   ASSERT_NE(list, nullptr);

@@ -27,19 +27,6 @@ void SyncTest::TearDown() {
 
 void SyncTest::Exec(const std::string& sql, const DbParams& params) { db_->ExecDML(sql, params); }
 
-std::vector<std::string> SyncTest::Files(const std::string& folder) const {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(home_ + "/" + folder, ec))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void SyncTest::RemoveFiles(const std::string& folder) const {
-  for (const std::string& f : Files(folder)) fs::remove(home_ + "/" + folder + "/" + f);
-}
-
 std::string SyncTest::ReadText(const std::string& path) const {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

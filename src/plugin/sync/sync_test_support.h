@@ -16,11 +16,9 @@ class SyncTest : public VekTestHome {
 
   // Runs statements (each with its bound values) on the shop database.
   void Exec(const std::string& sql, const DbParams& params = {});
-  // File names in a folder of the home folder, sorted; none when it does not exist.
-  std::vector<std::string> Files(const std::string& folder) const;
-  void RemoveFiles(const std::string& folder) const;
   std::string ReadText(const std::string& path) const;
   Json::Value ReadJson(const std::string& path) const;
+  using VekTestHome::ReadJson;
   // A member by a dotted path ("BillList.0.ShowUnitName"); null when absent.
   static Json::Value At(const Json::Value& root, const std::string& path);
   // Every leaf of the value (through objects and arrays) is a string.

@@ -32,31 +32,6 @@ std::string DefaultSnapshot(CDBAdapter& db) {
   return out;
 }
 
-// What differs between two snapshots: "-line" only in the first, "+line" only in the second,
-// each under its table; "" when they are equal.
-std::string Differences(const std::string& a, const std::string& b) {
-  auto lines = [](const std::string& text) {
-    std::multiset<std::string> out;
-    std::string table;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line[0] == '[') {
-        table = line;
-        continue;
-      }
-      out.insert(table + " " + line);
-    }
-    return out;
-  };
-  const auto la = lines(a), lb = lines(b);
-  std::string out;
-  for (const auto& l : la)
-    if (la.count(l) > lb.count(l)) out += "-" + l + "\n";
-  for (const auto& l : lb)
-    if (lb.count(l) > la.count(l)) out += "+" + l + "\n";
-  return out;
-}
-
 // Copies the whole main database of one connection onto another's.
 bool CopyDatabase(sqlite3* from, sqlite3* to) {
   sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
@@ -140,10 +115,10 @@ int SweepFaults(CDBAdapter& db, const FaultSweep& s) {
     if (ok) {
       EXPECT_FALSE(s.everyFaultFails) << "statement " << n << " of " << positions << " failed"
                                       << " and the action still succeeded";
-      EXPECT_EQ("", Differences(clean, snapshot()))
+      EXPECT_EQ("", DumpDifferences(clean, snapshot()))
           << "statement " << n << " of " << positions << " failed; against the clean run";
     } else {
-      EXPECT_EQ("", Differences(before, snapshot()))
+      EXPECT_EQ("", DumpDifferences(before, snapshot()))
           << "statement " << n << " of " << positions << " failed; against the start";
     }
   }

@@ -97,29 +97,8 @@ class RecordsTest : public VekTestHome {
     return out;
   }
 
-  // What differs between two snapshots: "-line" for rows only in the first, "+line" for
-  // rows only in the second, each under its table; "" when they are equal.
   static std::string Diff(const std::string& a, const std::string& b) {
-    auto lines = [](const std::string& text) {
-      std::multiset<std::string> out;
-      std::string table;
-      std::istringstream in(text);
-      for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line[0] == '[') {
-          table = line;
-          continue;
-        }
-        out.insert(table + " " + line);
-      }
-      return out;
-    };
-    const auto la = lines(a), lb = lines(b);
-    std::string out;
-    for (const auto& l : la)
-      if (la.count(l) > lb.count(l)) out += "-" + l + "\n";
-    for (const auto& l : lb)
-      if (lb.count(l) > la.count(l)) out += "+" + l + "\n";
-    return out;
+    return DumpDifferences(a, b);
   }
 
   // Runs the action as a window does: begin, the action, commit when it reports success.
@@ -130,32 +109,6 @@ class RecordsTest : public VekTestHome {
     SweepFaults(*db_, {.action = action, .ownsTransaction = false, .everyFaultFails = true});
   }
 
-  std::vector<std::string> Files(const std::string& folder) const {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(home_ + "/" + folder, ec))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  // The change files of CSDataUp/ read back, in version order (the number after the last
-  // "_" of the name).
-  std::vector<Json::Value> ChangeFiles() const {
-    std::vector<std::pair<long, std::string>> named;
-    for (const auto& f : Files("CSDataUp"))
-      named.emplace_back(std::stol(f.substr(f.rfind('_') + 1)), f);
-    std::sort(named.begin(), named.end());
-    std::vector<Json::Value> docs;
-    for (const auto& n : named) {
-      std::ifstream in(home_ + "/CSDataUp/" + n.second, std::ios::binary);
-      std::stringstream s;
-      s << in.rdbuf();
-      Json::Value v;
-      CJsonHelper::ParseJsonData(s.str(), v);
-      docs.push_back(v);
-    }
-    return docs;
-  }
   // "DataType/AUD" of each change file, in order.
   std::vector<std::string> ChangeKinds() const {
     std::vector<std::string> kinds;

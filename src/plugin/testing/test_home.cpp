@@ -1,12 +1,15 @@
 #include "testing/test_home.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <vector>
 
 #include "data/shop_db.h"
+#include "vekcommon/json_helper.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
 
@@ -32,6 +35,29 @@ std::string DumpDatabase(CDBAdapter& db) {
       out += "\n";
     }
   }
+  return out;
+}
+
+std::string DumpDifferences(const std::string& a, const std::string& b) {
+  auto lines = [](const std::string& text) {
+    std::multiset<std::string> out;
+    std::string table;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line[0] == '[') {
+        table = line;
+        continue;
+      }
+      out.insert(table + " " + line);
+    }
+    return out;
+  };
+  const auto la = lines(a), lb = lines(b);
+  std::string out;
+  for (const auto& l : la)
+    if (la.count(l) > lb.count(l)) out += "-" + l + "\n";
+  for (const auto& l : lb)
+    if (lb.count(l) > la.count(l)) out += "+" + l + "\n";
   return out;
 }
 
@@ -132,4 +158,37 @@ int VekTestHome::LogCount(const std::string& text) {
 
 void VekTestHome::ClearLog() {
   std::ofstream out(CSuperLog::LogFilePath(), std::ios::binary | std::ios::trunc);
+}
+
+std::vector<std::string> VekTestHome::Files(const std::string& folder) const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(home_ + "/" + folder, ec))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void VekTestHome::RemoveFiles(const std::string& folder) const {
+  std::error_code ec;
+  for (const std::string& f : Files(folder)) fs::remove(home_ + "/" + folder + "/" + f, ec);
+}
+
+Json::Value VekTestHome::ReadJson(const std::string& folder, const std::string& name) const {
+  std::ifstream in(home_ + "/" + folder + "/" + name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  Json::Value v;
+  CJsonHelper::ParseJsonData(s.str(), v);
+  return v;
+}
+
+std::vector<Json::Value> VekTestHome::ChangeFiles() const {
+  std::vector<std::pair<long, std::string>> named;
+  for (const auto& f : Files("CSDataUp"))
+    named.emplace_back(std::stol(f.substr(f.rfind('_') + 1)), f);
+  std::sort(named.begin(), named.end());
+  std::vector<Json::Value> docs;
+  for (const auto& n : named) docs.push_back(ReadJson("CSDataUp", n.second));
+  return docs;
 }

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <string>
+#include <vector>
 
 #include "data/db_adapter.h"
 #include "data/print_db_adapter.h"
@@ -17,6 +19,9 @@
 // Every row of every table, in rowid order, as text under a "[table]" line per table: two
 // dumps are equal exactly when the databases are. Fault-position tests compare them.
 std::string DumpDatabase(CDBAdapter& db);
+// What differs between two dumps: "-line" for rows only in the first, "+line" for rows only
+// in the second, each under its table ("[T_Sale] 1|XSD1|..."); "" when they are equal.
+std::string DumpDifferences(const std::string& a, const std::string& b);
 
 class VekTestHome : public ::testing::Test {
  protected:
@@ -34,6 +39,15 @@ class VekTestHome : public ::testing::Test {
   static int LogCount(const std::string& text);
   // Empties the log, so a check sees only what follows.
   static void ClearLog();
+
+  // File names in a folder of the home folder, sorted; none when it does not exist.
+  std::vector<std::string> Files(const std::string& folder) const;
+  void RemoveFiles(const std::string& folder) const;
+  // A JSON file of a folder of the home folder (null when it does not parse).
+  Json::Value ReadJson(const std::string& folder, const std::string& name) const;
+  // The change files of CSDataUp/ read back, in version order (the number after the last
+  // "_" of the name).
+  std::vector<Json::Value> ChangeFiles() const;
 
   std::string home_;
   CDBAdapter* db_ = nullptr;
