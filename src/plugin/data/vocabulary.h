@@ -53,6 +53,11 @@ enum ReceiptLineType {
   kRecLineDeposit = 17,    // deposit (prepaid balance; an order's when BillCode names one)
   kRecLineBalance = 19,    // prepaid balance used
   kRecLineVipCard = 20,    // member card operation paid with a sale
+  // Member card money no sale bill carries (a recharge, a return's refund, an issue without a
+  // card product); header and line. Outside the types a customer's statement reads: the header
+  // names the member by name only, so deleting the receipt with its card operation gives the
+  // member nothing back (the card money never was owed).
+  kRecLineCardMoney = 21,
 };
 enum ReceiptHeaderType {
   kRecMainBills = 3,     // receipt of owed documents

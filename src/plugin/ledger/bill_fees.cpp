@@ -22,42 +22,16 @@ void WriteFeeReceipt(const std::string& billId, const std::string& counterpart,
   std::string accName;
   if (!CCustomerBLL::GetReceiptAccount(CJsonHelper::AsText(fee, "AccoutName"), accId, accName))
     throw std::runtime_error("no account " + CJsonHelper::AsText(fee, "AccoutName"));
-  const std::string date = CUtil::GetCurDateTimeString(0);
-  const std::string recCode = GetNewBillCode(Db(), kCodeReceipt, date);
-  if (recCode.empty()) throw std::runtime_error("no receipt code");
-  const std::string remark = "单据[" + billId + "]费用生成";
-
-  CCustomerBLL::ReceiptMainRow head;
-  head.recCode = recCode;
-  head.billCode = billId;
-  head.billType = kRecMainFee;
-  head.companyCode = custCode;
-  head.companyName = counterpart;
-  head.billAmount = amount;
-  head.recAmount = amount;
-  head.remark = remark;
-  head.userName = CUtil::GetMemoryValue("_CURUSERNAME");
-  head.recDate = date;
-  CCustomerBLL::ReceiptLineRow line;
-  line.mainBillId = CCustomerBLL::SaveReceiptMain(head);
-  if (line.mainBillId <= 0) throw std::runtime_error("fee receipt header not written");
-  line.recCode = recCode;
-  line.billCode = billId;
-  line.billType = kRecLineFee;
-  line.companyCode = custCode;
-  line.companyName = counterpart;
-  line.amountType = kAmountMoney;
-  line.billAmount = amount;
-  line.recAmount = amount;
-  line.recDate = date;
-  line.remark = remark;
-  line.accountId = accId;
-  line.accountName = accName;
-  line.projectId = ReadInt("select ID from T_Project where ProjectName=?", {caption});
-  line.projectName = caption;
-  if (CCustomerBLL::SaveReceiptLine(line) <= 0)
-    throw std::runtime_error("fee receipt line not written");
-  IncreaseBillCode(Db(), kCodeReceipt, date);
+  CCustomerBLL::SaveOneLineReceipt({.type = kRecLineFee,
+                                    .billCode = billId,
+                                    .headerCustCode = custCode,
+                                    .custCode = custCode,
+                                    .custName = counterpart,
+                                    .amount = amount,
+                                    .remark = "单据[" + billId + "]费用生成",
+                                    .accountId = accId,
+                                    .accountName = accName,
+                                    .projectName = caption});
 }
 
 // Fee receipts of the document's fee fields with a value, replacing the bill's earlier ones.

@@ -1,5 +1,6 @@
 #include "ledger/receipt_save.h"
 
+#include "data/bill_code.h"
 #include "data/db_read.h"
 #include "data/vocabulary.h"
 #include "vekcommon/json_helper.h"
@@ -126,6 +127,42 @@ int64_t SaveReceiptLine(const ReceiptLineRow& r) {
     LogOpError("CCustomerBLL::SaveReceiptLine", e);
     return 0;
   }
+}
+
+std::string SaveOneLineReceipt(const OneLineReceipt& r) {
+  const std::string date = CUtil::GetCurDateTimeString(0);
+  const std::string recCode = CVekDataCommon::GetNewBillCode(Db(), kCodeReceipt, date);
+  if (recCode.empty()) throw std::runtime_error("no receipt code");
+  ReceiptMainRow head;
+  head.recCode = recCode;
+  head.billCode = r.billCode;
+  head.billType = r.type;
+  head.companyCode = r.headerCustCode;
+  head.companyName = r.custName;
+  head.billAmount = head.recAmount = r.amount;
+  head.remark = r.remark;
+  head.userName = CUtil::GetMemoryValue("_CURUSERNAME");
+  head.recDate = date;
+  ReceiptLineRow line;
+  line.mainBillId = SaveReceiptMain(head);
+  if (line.mainBillId <= 0) throw std::runtime_error("receipt header " + recCode);
+  line.recCode = recCode;
+  line.billCode = r.billCode;
+  line.billType = r.type;
+  line.companyCode = r.custCode;
+  line.companyName = r.custName;
+  line.amountType = kAmountMoney;
+  line.billAmount = line.recAmount = r.amount;
+  line.recDate = date;
+  line.remark = r.lineRemark.empty() ? r.remark : r.lineRemark;
+  line.accountId = r.accountId;
+  line.accountName = r.accountName;
+  line.projectName = r.projectName;
+  line.projectId = ReadInt("select ID from T_Project where ProjectName=?", {r.projectName});
+  line.srcBillFileKey = r.srcBillFileKey;
+  if (SaveReceiptLine(line) <= 0) throw std::runtime_error("receipt line " + recCode);
+  CVekDataCommon::IncreaseBillCode(Db(), kCodeReceipt, date);
+  return recCode;
 }
 
 }  // namespace CCustomerBLL

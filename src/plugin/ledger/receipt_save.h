@@ -84,6 +84,26 @@ struct ReceiptLineRow {
 int64_t SaveReceiptMain(const ReceiptMainRow& row);
 int64_t SaveReceiptLine(const ReceiptLineRow& row);
 
+// A receipt of one line of money taken today into one account under one income item (a bill's
+// fee, card money): header and line have the same type.
+struct OneLineReceipt {
+  int type = 0;                // header and line type
+  std::string billCode;        // the document it belongs to ("" for none)
+  std::string headerCustCode;  // the customer the header names ("" for a name only)
+  std::string custCode, custName;
+  double amount = 0;
+  std::string remark;      // of the header
+  std::string lineRemark;  // of the line ("" for the header's)
+  int64_t accountId = 0;
+  std::string accountName;
+  std::string projectName;  // the income item, looked up by name in T_Project
+  std::string srcBillFileKey;
+};
+// Draws a receipt code, writes the header and its line and advances the numbering. Returns the
+// receipt's code. Throws (after the adapter logged a failed statement) on any failure, so the
+// caller's transaction rolls back.
+std::string SaveOneLineReceipt(const OneLineReceipt& r);
+
 // "yyyy-MM-dd HH:mm:ss" of a receipt date: the date, a blank and the given time, else the
 // time of day now; a date that already has a time keeps it.
 std::string ReceiptDateTime(const std::string& recDate, const std::string& recTime = "");

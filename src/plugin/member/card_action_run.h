@@ -26,7 +26,7 @@ bool RunCardAction(const char* op, const std::string& failText, CardActionResult
 // that name. Throws when the account does not exist.
 void ResolveAccount(const std::string& wanted, int64_t& id, std::string& name);
 
-// Books card money as a receipt of type kRecCardMoney: amount > 0 taken (income item
+// Books card money as a receipt of type kRecLineCardMoney: amount > 0 taken (income item
 // "其他收入"), < 0 paid back ("退卡支出"); nothing for 0. The operation's id is the receipt's
 // source key, so deleting the operation deletes the receipt. The header names the member by
 // name only. Queues the receipt's change file. Throws on failure.

@@ -63,37 +63,17 @@ void BookCardMoney(const std::string& custCode, const std::string& custName,
   int64_t accId = 0;
   std::string accName;
   ResolveAccount(account, accId, accName);
-  const std::string date = CUtil::GetCurDateTimeString(0);
-  const std::string recCode = GetNewBillCode(Db(), kCodeReceipt, date);
-  if (recCode.empty()) throw std::runtime_error("no receipt code");
-  CCustomerBLL::ReceiptMainRow head;
-  head.recCode = recCode;
-  head.billType = kRecCardMoney;
-  head.companyName = custName;
-  head.billAmount = amount;
-  head.recAmount = amount;
-  head.remark = remark;
-  head.userName = CUtil::GetMemoryValue("_CURUSERNAME");
-  head.recDate = date;
-  CCustomerBLL::ReceiptLineRow line;
-  line.mainBillId = CCustomerBLL::SaveReceiptMain(head);
-  if (line.mainBillId <= 0) throw std::runtime_error("card receipt header");
-  line.recCode = recCode;
-  line.billType = kRecCardMoney;
-  line.companyCode = custCode;
-  line.companyName = custName;
-  line.amountType = kAmountMoney;
-  line.billAmount = amount;
-  line.recAmount = amount;
-  line.recDate = date;
-  line.remark = remark + "[" + accName + "]" + MoneyText(amount);
-  line.accountId = accId;
-  line.accountName = accName;
-  line.projectName = amount > 0 ? "其他收入" : "退卡支出";
-  line.projectId = ReadInt("select ID from T_Project where ProjectName=?", {line.projectName});
-  line.srcBillFileKey = optID;
-  if (CCustomerBLL::SaveReceiptLine(line) <= 0) throw std::runtime_error("card receipt line");
-  IncreaseBillCode(Db(), kCodeReceipt, date);
+  const std::string recCode = CCustomerBLL::SaveOneLineReceipt(
+      {.type = kRecLineCardMoney,
+       .custCode = custCode,
+       .custName = custName,
+       .amount = amount,
+       .remark = remark,
+       .lineRemark = remark + "[" + accName + "]" + MoneyText(amount),
+       .accountId = accId,
+       .accountName = accName,
+       .projectName = amount > 0 ? "其他收入" : "退卡支出",
+       .srcBillFileKey = optID});
   if (VekSync::WritesChangeFiles()) VekSync::Owe("MakeRecFile", {recCode});
 }
 

@@ -20,11 +20,8 @@
 
 namespace CVekDataCommon {
 
-// Receipts of card money that no sale bill carries (a recharge, a return's refund, an issue
-// without a card product): header and line type, outside the line types a customer's
-// statement reads. The header names the member by name only, so that deleting the receipt
-// with its card operation gives the member nothing back (the card money never was owed).
-inline constexpr int kRecCardMoney = 21;
+// Receipts of card money that no sale bill carries have the type kRecLineCardMoney
+// (data/vocabulary.h).
 // The payment choice that books into the account bound to card payments (T_Account.IsPOS).
 inline constexpr const char* kCardPayAccount = "刷卡";
 inline constexpr const char* kNoCardPayAccount =
@@ -41,9 +38,9 @@ struct CardActionResult {
 // ---- Consumption ----
 struct CardConsumeInput {
   std::string cardID;
-  std::string password;  // typed card password; compared when the card has one
-  double amount = 0;     // money, or uses for count and period cards
-  bool free = false;     // "免单": listed, moves no balance
+  std::string password;            // typed card password; compared when the card has one
+  double amount = 0;               // money, or uses for count and period cards
+  bool free = false;               // "免单": listed, moves no balance
   std::string prodID, prodItemID;  // the product consumed ("" none)
   std::string remark;
 };
@@ -65,8 +62,8 @@ bool ConsumeMemberCardItems(const std::string& cardID, const std::string& passwo
 // ---- Recharge ----
 struct CardRechargeInput {
   std::string cardID, password;
-  double amount = 0;  // money, uses, or for a period card the days added
-  double bonus = 0;   // money or uses given
+  double amount = 0;               // money, uses, or for a period card the days added
+  double bonus = 0;                // money or uses given
   std::string startDate, endDate;  // the validity the recharge gives
   double collected = 0;            // money taken
   std::string account;             // "" the default account; kCardPayAccount; else a name
@@ -91,7 +88,8 @@ struct RefundProposal {
   double recharged = 0, consumed = 0;
   double refundRate = 100, consumeRate = 100;  // percent
   double due = 0;
-  std::string text;  // "应退金额%s = (充值%.02lf * 退卡折扣%.02lf%%)-(消费%.02lf * 消费折扣%.02lf%%)"
+  std::string
+      text;  // "应退金额%s = (充值%.02lf * 退卡折扣%.02lf%%)-(消费%.02lf * 消费折扣%.02lf%%)"
 };
 // Default rates: 100 % of the money recharged, and the consumption valued at the share paid
 // in money (GetVipCardDisRate: a bonus is not refunded).
