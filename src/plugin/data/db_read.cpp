@@ -64,6 +64,22 @@ void ReadRow(const std::string& sql, const DbParams& params, const std::string& 
   if (!ReadRowIf(sql, params, fields)) throw std::runtime_error(missing);
 }
 
+SqlPart LabelCase(const std::string& column, const std::vector<std::pair<int, std::string>>& labels,
+                  const std::string& otherwise) {
+  SqlPart part{"CASE " + column, {}};
+  for (const auto& [value, label] : labels) {
+    part.text += " WHEN ? THEN ?";
+    part.params.insert(part.params.end(), {value, label});
+  }
+  part.text += " ELSE ? END";
+  part.params.push_back(otherwise);
+  return part;
+}
+
+std::string DayRangeEnd(const std::string& dateTo) {
+  return dateTo.size() == 10 ? dateTo + " 23:59:59" : dateTo;
+}
+
 void LogOpError(const std::string& qualifiedName, const std::string& what) {
   CSuperLog::WriteLog(qualifiedName + ":Error +" + what, 1, true);
 }

@@ -14,7 +14,9 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "data/db_adapter.h"
 
@@ -57,6 +59,20 @@ inline bool ReadRowIf(const std::string& sql, const DbParams& params,
                       std::initializer_list<RowField> fields) {
   return ReadRowIf(Db(), sql, params, fields);
 }
+
+// A piece of SQL text with the values of its "?", in order: the filters and computed columns
+// a caller builds (never with a value in the text).
+struct SqlPart {
+  std::string text;
+  DbParams params;
+};
+
+// "CASE <column> WHEN ? THEN ? ... ELSE ? END" with each number's label and otherwise.
+SqlPart LabelCase(const std::string& column, const std::vector<std::pair<int, std::string>>& labels,
+                  const std::string& otherwise);
+
+// The end of a date range: a bare date ("2026-12-13") covers that whole day.
+std::string DayRangeEnd(const std::string& dateTo);
 
 // Writes "<qualifiedName>:Error +<what>" to the suite log (level 1).
 void LogOpError(const std::string& qualifiedName, const std::string& what);

@@ -290,6 +290,24 @@ std::string VipOptName(int optType) {
   return optType >= kVipOptIssue && optType <= kVipOptDeposit ? kNames[optType] : "操作";
 }
 
+SqlPart CardStatusCase(const std::string& column, const std::string& inactiveLabel) {
+  return LabelCase(column,
+                   {{kCardNormal, "正常"},
+                    {kCardExpired, "过期"},
+                    {kCardReturned, "退卡"},
+                    {kCardLost, "挂失"},
+                    {kCardDisabled, "停用"},
+                    {kCardInactive, inactiveLabel}},
+                   "");
+}
+
+SqlPart OptNameCase(const std::string& column) {
+  std::vector<std::pair<int, std::string>> labels;
+  for (int type = kVipOptIssue; type <= kVipOptDeposit; ++type)
+    labels.emplace_back(type, VipOptName(type));
+  return LabelCase(column, labels, VipOptName(-1));
+}
+
 bool SaveVipCardOpt(const std::string& optID, const std::string& custCode,
                     const std::string& cardID, int optType, const std::string& optDate,
                     double billAmount, double discount, double getAmount, int isTongji,
@@ -482,43 +500,6 @@ std::optional<CDbQuery> Query(const char* op, const std::string& sql, const DbPa
   }
 }
 
-// A piece of SQL text with the values of its "?", in order.
-struct SqlPart {
-  std::string text;
-  DbParams params;
-};
-
-// The card's status as lists show it.
-SqlPart CardStatusCase() {
-  SqlPart part{"CASE A.Status", {}};
-  const std::pair<int, const char*> labels[] = {{kCardNormal, "正常"},   {kCardExpired, "过期"},
-                                                {kCardReturned, "退卡"}, {kCardLost, "挂失"},
-                                                {kCardDisabled, "停用"}, {kCardInactive, "正常"}};
-  for (const auto& [status, label] : labels) {
-    part.text += " WHEN ? THEN ?";
-    part.params.insert(part.params.end(), {status, label});
-  }
-  part.text += " ELSE '' END";
-  return part;
-}
-
-// The operation's label (VipOptName).
-SqlPart OptNameCase() {
-  SqlPart part{"CASE A.OptType", {}};
-  for (int type = kVipOptIssue; type <= kVipOptDeposit; ++type) {
-    part.text += " WHEN ? THEN ?";
-    part.params.insert(part.params.end(), {type, VipOptName(type)});
-  }
-  part.text += " ELSE ? END";
-  part.params.push_back(VipOptName(-1));
-  return part;
-}
-
-// The end of a date range given as a bare date covers that whole day.
-std::string RangeEnd(const std::string& dateTo) {
-  return dateTo.size() == 10 ? dateTo + " 23:59:59" : dateTo;
-}
-
 }  // namespace
 
 std::optional<CDbQuery> GetVipCardInfo(const std::string& key, bool byID) {
@@ -565,7 +546,7 @@ std::optional<CDbQuery> GetVipCardDetail(const std::string& cardIdOrNo,
 
 std::optional<CDbQuery> GetCustCardList(const std::string& search, const std::string& prodType,
                                         bool onlyValid) {
-  const SqlPart status = CardStatusCase();
+  const SqlPart status = CardStatusCase("A.Status", "正常");
   DbParams p{kStoredValueCard, kStoredValueCard};
   p.insert(p.end(), status.params.begin(), status.params.end());
   std::string cond = " 1=1 ";
@@ -603,9 +584,9 @@ std::optional<CDbQuery> GetCustCardList(const std::string& search, const std::st
 std::optional<CDbQuery> GetVipOptHis(const std::string& cardID, int optType,
                                      const std::string& shop, bool withProduct,
                                      const std::string& dateFrom, const std::string& dateTo) {
-  const SqlPart name = OptNameCase();
+  const SqlPart name = OptNameCase("A.OptType");
   DbParams p = name.params;
-  p.insert(p.end(), {kMoneyCardKinds, cardID, dateFrom, RangeEnd(dateTo)});
+  p.insert(p.end(), {kMoneyCardKinds, cardID, dateFrom, DayRangeEnd(dateTo)});
   std::string cond;
   if (optType >= 0) {
     cond += " And A.OptType=? ";
@@ -637,9 +618,9 @@ std::optional<CDbQuery> GetVipOptStat(const std::string& dateFrom, const std::st
                                       int optType, const std::string& search,
                                       const std::string& prodType, bool otherShopOnly,
                                       bool summary) {
-  const SqlPart name = OptNameCase();
+  const SqlPart name = OptNameCase("A.OptType");
   DbParams p = name.params;
-  p.insert(p.end(), {kVipOptConsume, dateFrom, RangeEnd(dateTo)});
+  p.insert(p.end(), {kVipOptConsume, dateFrom, DayRangeEnd(dateTo)});
   std::string cond;
   if (optType >= 0) {
     cond += " And A.OptType=? ";

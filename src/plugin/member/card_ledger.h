@@ -31,6 +31,7 @@
 #include <string>
 
 #include "data/db_adapter.h"
+#include "data/db_read.h"
 #include "data/vocabulary.h"
 #include "member/vip_card_issue.h"
 
@@ -48,6 +49,10 @@ std::string ReturnedNumberInUseRefusal(const std::string& cardNo);
 
 // "开卡", "消费", ... "储值"; "操作" for any other number.
 std::string VipOptName(int optType);
+// The labels lists show, as a CASE over the column: the card's status (a stored-value deposit
+// not yet activated shows inactiveLabel) and the operation's name.
+SqlPart CardStatusCase(const std::string& column, const std::string& inactiveLabel);
+SqlPart OptNameCase(const std::string& column);
 
 // Records one operation on the card cardID and moves the card (see the contract above).
 // An operation with an existing optID is first reversed (DeleteVipOpt) and removed, so a

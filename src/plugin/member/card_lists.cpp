@@ -19,19 +19,12 @@ namespace CVekDataCommon {
 
 namespace {
 
-struct SqlPart {
-  std::string text;
-  DbParams params;
-};
-
-std::string RangeEnd(const std::string& to) { return to.size() == 10 ? to + " 23:59:59" : to; }
-
 // The filter's conditions. dateCol: the column the range applies to; alias: the card table's.
 SqlPart Where(const CardListFilter& f, const std::string& dateCol, const std::string& cardAlias,
               const std::string& rowAlias) {
   SqlPart w{" where " + rowAlias + ".CardNo<>" + rowAlias + ".CustCode and " + dateCol +
                 " between ? and ? ",
-            {f.dateFrom, RangeEnd(f.dateTo)}};
+            {f.dateFrom, DayRangeEnd(f.dateTo)}};
   if (!f.cardName.empty()) {
     w.text += " and " + cardAlias + ".CardName=? ";
     w.params.push_back(f.cardName);
@@ -78,31 +71,6 @@ CardListTotals Totals(const char* op, const std::string& sql, const DbParams& p)
   return t;
 }
 
-// The card's status as the lists show it, its labels bound as values.
-SqlPart StatusCase() {
-  SqlPart part{"CASE A.Status", {}};
-  const std::pair<int, const char*> labels[] = {
-      {kCardNormal, "正常"}, {kCardExpired, "过期"},  {kCardReturned, "退卡"},
-      {kCardLost, "挂失"},   {kCardDisabled, "停用"}, {kCardInactive, "未激活"}};
-  for (const auto& [status, label] : labels) {
-    part.text += " WHEN ? THEN ?";
-    part.params.insert(part.params.end(), {status, label});
-  }
-  part.text += " ELSE '' END";
-  return part;
-}
-
-// The operation's label (VipOptName).
-SqlPart OptNameCase() {
-  SqlPart part{"CASE A.OptType", {}};
-  for (int t = kVipOptIssue; t <= kVipOptDeposit; ++t) {
-    part.text += " WHEN ? THEN ?";
-    part.params.insert(part.params.end(), {t, VipOptName(t)});
-  }
-  part.text += " ELSE ? END";
-  part.params.push_back(VipOptName(-1));
-  return part;
-}
 
 DbParams Join(const DbParams& a, const DbParams& b) {
   DbParams out = a;
@@ -138,9 +106,9 @@ std::optional<CDbQuery> GetCardIssuePage(const CardListFilter& f, int offset, in
                "select A.CardID,A.CardNo,A.CustCode,A.CustName,A.InitPassWord AS Tel,A.CardName,"
                "A.CardType,A.ShopName,A.CreateDate,A.StartDate,A.EndDate,A.AddAmount,A.FreeAmount,"
                "A.UsedAmount,A.LeaveAmount,A.Status,A.UserName," +
-                   StatusCase().text + " AS CardStatus from T_VipCard A" + w.text +
+                   CardStatusCase("A.Status", "未激活").text + " AS CardStatus from T_VipCard A" + w.text +
                    " order by A.CreateDate desc,A.ID desc limit ? offset ?",
-               Join(StatusCase().params, w.params));
+               Join(CardStatusCase("A.Status", "未激活").params, w.params));
 }
 
 CardListTotals GetCardIssueTotals(const CardListFilter& f) {
@@ -170,12 +138,12 @@ std::optional<CDbQuery> GetCardOptPage(const CardListFilter& f, int offset, int 
                "select A.OptID,A.CardID,A.CardNo,A.CustName,A.CardType,A.OptType,A.OptDate,"
                "A.ShopName,A.AddAmount,A.FreeAmount,A.GetAmount,A.IsTongji,A.Discount,A.StartDate,"
                "A.EndDate,A.UserName,A.Remark," +
-                   OptNameCase().text +
+                   OptNameCase("A.OptType").text +
                    " AS OptName,D.CardName AS CardName,D.InitPassWord AS Tel,"
                    "ifnull((select P.ProdName from T_Prod P where P.ProdID=A.ProdID limit 1),'') AS "
                    "ProdName from T_VipCardOptList A inner join T_VipCard D on D.CardID=A.CardID" +
                    w.text + " order by A.OptDate desc,A.ID desc limit ? offset ?",
-               Join(OptNameCase().params, w.params));
+               Join(OptNameCase("A.OptType").params, w.params));
 }
 
 CardListTotals GetCardOptTotals(const CardListFilter& f) {
