@@ -1,0 +1,8 @@
+# The till (收银台, CSalePosBill): its ticket, suspended tickets, checkout with the receiving
+# dialog and member card payment, the pole display and cash drawer, and its windows.
+list(APPEND VEK_PLUGIN_SOURCES
+  sales/pos_ticket.cpp
+  sales/pos_suspend.cpp
+  sales/pos_checkout.cpp
+  sales/pos_devices.cpp
+)
