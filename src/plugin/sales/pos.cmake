@@ -6,3 +6,6 @@ list(APPEND VEK_PLUGIN_SOURCES
   sales/pos_checkout.cpp
   sales/pos_devices.cpp
 )
+
+list(APPEND VEK_PLUGIN_TESTS sales_pos_test)
+set(sales_pos_test_SOURCES sales/pos_test.cpp)

@@ -155,7 +155,11 @@ std::string PaymentTypeText(const PosPayment& p) {
 SaleBillSaveInput SaveInputOf(const PosCheckoutInput& in, const std::string& cust,
                               const PosPayment& pay, const CVekDataCommon::MemberCard& card,
                               const std::string& bankAccount) {
-  SaleDraft p = NewSaleDraft();
+  // A till bill carries no extension fields of its own: only the warehouse and the figures
+  // the editor shows (CompleteExtendDoc).
+  SaleDraft p;
+  p.billDate = CUtil::GetCurDateTimeString(0);
+  p.extend = Json::Value(Json::objectValue);
   p.custName = cust;
   p.cardNo = in.ticket.cardNo;
   p.lines = in.ticket.lines;

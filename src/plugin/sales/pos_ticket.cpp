@@ -147,12 +147,13 @@ bool AddPosLine(PosTicket& t, const PosLineRequest& r, const MemberDiscountRules
           msg = "该串号已经销售，不能重复销售！";
           return false;
         }
+        bool twice = ("," + serials + ",").find("," + s + ",") != std::string::npos;
         for (const SaleDraftLine& other : t.lines)
-          for (const std::string& o : SerialsOf(other.line.prodSno))
-            if (o == s) {
-              msg = "串号[" + s + "]已经在本单中！";
-              return false;
-            }
+          for (const std::string& o : SerialsOf(other.line.prodSno)) twice = twice || o == s;
+        if (twice) {
+          msg = "串号[" + s + "]已经在本单中！";
+          return false;
+        }
         serials += (serials.empty() ? "" : ",") + s;
       }
       qty = static_cast<double>(list.size());
