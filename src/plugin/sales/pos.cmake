@@ -5,6 +5,11 @@ list(APPEND VEK_PLUGIN_SOURCES
   sales/pos_suspend.cpp
   sales/pos_checkout.cpp
   sales/pos_devices.cpp
+  sales/pos_vip_card_dlg.cpp
+  sales/pos_receive_dlg.cpp
+  sales/pos_item_modify_dlg.cpp
+  sales/pos_pickers.cpp
+  sales/sale_pos_bill.cpp
 )
 
 list(APPEND VEK_PLUGIN_TESTS sales_pos_test)
