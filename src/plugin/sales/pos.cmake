@@ -14,3 +14,7 @@ list(APPEND VEK_PLUGIN_SOURCES
 
 list(APPEND VEK_PLUGIN_TESTS sales_pos_test)
 set(sales_pos_test_SOURCES sales/pos_test.cpp)
+
+list(APPEND VEK_PLUGIN_TESTS sales_pos_windows_test)
+set(sales_pos_windows_test_SOURCES sales/sale_pos_bill_test.cpp)
+set(sales_pos_windows_test_LIBS Qt6::PrintSupport)
