@@ -329,6 +329,12 @@ TEST_F(PosTest, OnlyUsableStoredValueCardsPay) {
   db_->ExecDML("update T_VipCard set Status=3 where CardID='CARD1'");
   EXPECT_FALSE(ReadPosCard("V001", "8888", card, msg));
   EXPECT_EQ("会员卡已挂失，不能使用！", msg);
+  // Online cards: a balance the service does not give is refused, shown and logged.
+  SetRuntime("_NETCARD", "1");
+  ClearLog();
+  EXPECT_FALSE(ReadPosCard("V001", "8888", card, msg));
+  EXPECT_EQ("从服务器读卡余额失败！", msg);
+  EXPECT_EQ(1, LogCount("CSalePosBillVipCard:Error +从服务器读卡余额失败！"));
 }
 
 // ---- Checkout ----
