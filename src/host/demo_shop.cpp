@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/suite_secret.h"
 #include "docs/template_install.h"
 #include "vekcommon/util.h"
 
@@ -165,6 +166,39 @@ bool AddDemoShop(SQLite::Database& db, std::string& msg) {
     link.bind(1, "8800001");
     link.bind(2, kCustomers[0].code);
     link.exec();
+
+    // The till's member: 张三 pays with the stored-value card 8800088 (password "8888", 500.00
+    // charged on it, 5% off).
+    {
+      const std::string cardId = CUtil::GetMiliSecondTime();
+      SQLite::Statement till(db,
+                             "insert into T_VipCard(CardID,CardNo,CardName,CardType,CustCode,CustName,"
+                             "DiscountRate,PassWord,LeaveAmount,AddAmount,StartDate,EndDate,Status,"
+                             "CreateDate,UpdateDate,UserID,UserName) values(?,'8800088','储值卡',1024,"
+                             "?,?,0.95,?,500,500,?,'2099-12-31',1,?,?,1,'admin')");
+      till.bind(1, cardId);
+      till.bind(2, kCustomers[0].code);
+      till.bind(3, kCustomers[0].name);
+      till.bind(4, EncryptSecret("8888"));
+      till.bind(5, today);
+      till.bind(6, now);
+      till.bind(7, now);
+      till.exec();
+      SQLite::Statement charged(db,
+                                "insert into T_VipCardOptList(OptID,CustCode,CustName,CardID,CardNo,"
+                                "CardType,OptType,OptDate,AddAmount,StartDate,EndDate,BillAmount,"
+                                "GetAmount,IsTongji,IsDelete,UserID,UserName,Remark,CreateDate) "
+                                "values(?,?,?,?,'8800088',1024,2,?,500,?,'2099-12-31',500,500,1,0,"
+                                "'1','admin','演示充值',?)");
+      charged.bind(1, CUtil::GetMiliSecondTime());
+      charged.bind(2, kCustomers[0].code);
+      charged.bind(3, kCustomers[0].name);
+      charged.bind(4, cardId);
+      charged.bind(5, now);
+      charged.bind(6, today);
+      charged.bind(7, now);
+      charged.exec();
+    }
 
     // Member cards for the front desk: the card products a card is sold as, the card numbers
     // imported for them (blank cards to issue), the recharge bonus table and an account for

@@ -169,20 +169,30 @@ TEST_F(FrameDispatch, PosFollowsEditionAndSetting) {
       {"QAZ", nullptr, "CSalePosBill", 2040},     {"QAZ", "1", "CSaleTouchScPosBill", 2095},
       {"PLM", "0", "CSalePosBill", 2040},         {"PLM", "yes", "CSalePosBill", 2040},
   };
-  for (auto& c : cases) {
-    SCOPED_TRACE(std::string(c.edition) + "/" + (c.setting ? c.setting : "absent"));
-    std::filesystem::remove(home_ + "/VekClient.ini");
-    if (c.setting) SetClientIni("SYSCONFIG", "USETOUCHSCPOS", c.setting);
-    SetRuntime("_VEKSOFTVER", c.edition);
-    CPluginDlg* pos = Dlg(Load("FKHXSD03"));
-    ASSERT_NE(pos, nullptr);
-    EXPECT_EQ(pos->ClassName(), c.cls);
-    EXPECT_EQ(pos->ResourceId(), c.resource);
-    // Release by the code follows the same rule and so finds this window.
-    QPointer<CPluginDlg> guard = pos;
-    AfxGetCustomerApp().ReleasePluginItem("FKHXSD03");
-    EXPECT_TRUE(guard.isNull());
+  auto run = [&](bool touchBuilt) {
+    for (auto& c : cases) {
+      SCOPED_TRACE(std::string(c.edition) + "/" + (c.setting ? c.setting : "absent") +
+                   (touchBuilt ? "" : " without the touch-screen till"));
+      std::filesystem::remove(home_ + "/VekClient.ini");
+      if (c.setting) SetClientIni("SYSCONFIG", "USETOUCHSCPOS", c.setting);
+      SetRuntime("_VEKSOFTVER", c.edition);
+      CPluginDlg* pos = Dlg(Load("FKHXSD03"));
+      ASSERT_NE(pos, nullptr);
+      // Without the touch-screen till the keyboard till opens in its place.
+      EXPECT_EQ(pos->ClassName(), touchBuilt ? c.cls : "CSalePosBill");
+      EXPECT_EQ(pos->ResourceId(), touchBuilt ? c.resource : 2040);
+      // Release by the code follows the same rule and so finds this window.
+      QPointer<CPluginDlg> guard = pos;
+      AfxGetCustomerApp().ReleasePluginItem("FKHXSD03");
+      EXPECT_TRUE(guard.isNull());
+    }
+  };
+  if (!IsFuncWindowRegistered("CSaleTouchScPosBill") && IsFuncWindowRegistered("CSalePosBill")) {
+    run(false);
+    RegisterFuncWindow("CSaleTouchScPosBill",
+                       [](int) -> CPluginDlg* { return new CFuncPlaceholderDlg(2095, "收银台"); });
   }
+  run(true);
 }
 
 TEST_F(FrameDispatch, MemberCardIssueRunsModallyAndGivesNull) {

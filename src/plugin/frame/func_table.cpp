@@ -65,7 +65,11 @@ std::string PosClassName() {
   std::string edition = CUtil::GetMemoryValue("_VEKSOFTVER");
   std::string touch =
       CUtil::GetVekClientINIVal("SYSCONFIG", "USETOUCHSCPOS", edition == "QAZ" ? "0" : "1");
-  return touch == "1" ? "CSaleTouchScPosBill" : "CSalePosBill";
+  // A build without the touch-screen till opens the keyboard till instead.
+  if (touch == "1" && (IsFuncWindowRegistered("CSaleTouchScPosBill") ||
+                       !IsFuncWindowRegistered("CSalePosBill")))
+    return "CSaleTouchScPosBill";
+  return "CSalePosBill";
 }
 
 int PosResourceId() { return PosClassName() == "CSaleTouchScPosBill" ? 2095 : 2040; }

@@ -32,7 +32,8 @@ const FuncRow* FindFuncRow(const std::string& code, bool allowEmpty = true);
 
 // The POS rule for "FKHXSD03": run-time value _VEKSOFTVER and SYSCONFIG/USETOUCHSCPOS of
 // the client configuration (default "0" in the "QAZ" edition, "1" otherwise); "1" gives
-// the touch-screen POS, anything else the standard POS.
+// the touch-screen POS, anything else the standard POS. While no area has registered the
+// touch-screen POS but the standard one is registered, "1" gives the standard POS too.
 std::string PosClassName();
 int PosResourceId();
 

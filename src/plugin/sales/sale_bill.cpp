@@ -237,13 +237,42 @@ void BookBalanceLine(const ReceiptLineRow& line, const SaleBillHeader& h, double
   if (bal > 0) DrawOnDeposits(h.companyCode, h.companyName, bal, mainId, recCode, date);
 }
 
+// The part of the money taken that member cards paid from their stored value (card uses
+// marked "Pays"): it was received when the cards were charged, so no account takes it again.
+double PaidByCards(const SaleBillSaveInput& in) {
+  const Json::Value& data = in.cardData;
+  const Json::Value& cards = data.isObject() ? data["Cards"] : Json::Value::nullSingleton();
+  double paid = 0;
+  for (Json::ArrayIndex k = 0; cards.isArray() && k < cards.size(); ++k)
+    if (cards[k].isObject() && CJsonHelper::AsText(cards[k], "Pays") == "1")
+      paid += CUtil::ToDouble(CJsonHelper::AsText(cards[k], "Amount"));
+  return RoundMoney(paid);
+}
+
+// The part paid by member cards (type 20): a line that pays the bill without an account.
+void BookCardPaidLine(const ReceiptLineRow& line, double paid) {
+  ReceiptLineRow c = line;
+  c.billType = kRecLineVipCard;
+  c.recAmount = paid;
+  c.accountId = 0;
+  c.accountName = "会员卡";
+  c.projectId = kProjectSales;
+  c.projectName = kProjectSalesName;
+  c.remark = "会员卡支付" + MoneyText(paid);
+  // The card operations are found by the bill's key (CardOptPrefix), as the delete does; a
+  // line naming one operation would make deleting it delete the whole receipt.
+  c.srcBillFileKey.clear();
+  if (SaveReceiptLine(c) <= 0) throw Fail{kSaveFailed, "card paid line"};
+}
+
 // The receipt of the money taken with the bill: a header of type 1 with the lines of the
-// accounts paid into and of the part paid from the balance. Returns the receipt code ("" when
-// nothing was taken).
+// accounts paid into, of the part paid from the balance and of the part member cards paid.
+// Returns the receipt code ("" when nothing was taken).
 std::string BookSaleReceipt(const SaleBillSaveInput& in, int64_t saleId, const SaleBillHeader& h) {
   const double get = RoundMoney(h.getAmount), bal = RoundMoney(h.balAmount);
   if (IsZeroMoney(get) && IsZeroMoney(bal)) return "";
-  const double cash = RoundMoney(get - bal);
+  const double byCards = PaidByCards(in);
+  const double cash = RoundMoney(get - bal - byCards);
   const std::string date = h.billDate.substr(0, 10);
   const std::string recCode = CVekDataCommon::GetNewBillCode(Db(), kCodeReceipt, date);
   if (recCode.empty()) throw Fail{kSaveFailed, "no receipt code"};
@@ -282,6 +311,7 @@ std::string BookSaleReceipt(const SaleBillSaveInput& in, int64_t saleId, const S
   line.srcBillFileKey = h.fileKey;
   if (!IsZeroMoney(cash)) BookAccountLines(in, line, cash, date);
   if (!IsZeroMoney(bal)) BookBalanceLine(line, h, bal, mainId, recCode, date);
+  if (!IsZeroMoney(byCards)) BookCardPaidLine(line, byCards);
   return recCode;
 }
 
@@ -718,12 +748,14 @@ void BookLineCardUse(SaveRun& r, const LineContext& ctx, size_t i, const SaleBil
     extra["BillCode"] = h.billCode;
     extra["Remark"] = "销售单[" + h.billCode + "]";
     std::string cardMsg;
+    // A card that pays the bill's money is a consumption the online card service must hear of.
+    const bool pays = CJsonHelper::AsText(c, "Pays") == "1";
     if (!CVekDataCommon::SaveVipCardOpt(CardOptPrefix(h.fileKey) + std::to_string(++r.optSeq),
                                         h.companyCode, CJsonHelper::AsText(c, "CardID"),
                                         kVipOptConsume, h.billDate,
                                         CUtil::ToDouble(CJsonHelper::AsText(c, "BillAmount")),
                                         CUtil::ToDouble(CJsonHelper::AsText(c, "Discount")), amount,
-                                        1, extra, false, false, &cardMsg))
+                                        1, extra, false, pays, &cardMsg))
       throw CardFail(cardMsg, kLineFailed, "card use");
   }
   for (Json::ArrayIndex k = 0; packs.isArray() && k < packs.size(); ++k) {

@@ -51,7 +51,11 @@ struct SaleBillSaveInput {
   std::vector<Json::Value> lineExtends;
   // Member card use, an object with optional arrays:
   //  "Cards":          [{"Line": n (0-based line index), "CardID", "Amount" (money or uses
-  //                     taken from the card), "BillAmount", "Discount"}]
+  //                     taken from the card), "BillAmount", "Discount", "Pays"}]
+  //                    "Pays" "1": the card's stored value pays Amount of the money taken
+  //                    (GetAmount): the receipt books it as a member card line (type 20)
+  //                    instead of into an account, and in online card mode the consumption is
+  //                    sent to the card service.
   //  "VipCardPackage": [{"Line": n, "CardItemID", "Count"}]   package card items consumed
   Json::Value cardData;
   // The bill extension document (bill_extend.h); Text5 is the warehouse, CurName the
