@@ -13,9 +13,9 @@
 namespace fs = std::filesystem;
 
 BenchShop::~BenchShop() {
-  if (tempHome_.empty()) return;
   std::error_code ec;
-  fs::remove_all(tempHome_, ec);
+  for (const std::string& twin : twins_) fs::remove_all(twin, ec);
+  if (!tempHome_.empty()) fs::remove_all(tempHome_, ec);
 }
 
 void BenchShop::TakeArgs(std::vector<char*>& args) {
@@ -64,11 +64,25 @@ bool BenchShop::Open() {
   return true;
 }
 
-std::unique_ptr<SQLite::Database> BenchShop::OpenRaw() const {
-  auto raw = std::make_unique<SQLite::Database>(DbPath(), SQLite::OPEN_READWRITE);
-  raw->exec("PRAGMA journal_mode = WAL;");
+std::unique_ptr<SQLite::Database> BenchShop::OpenRaw() const { return OpenRawAt(DbPath()); }
+
+std::unique_ptr<SQLite::Database> BenchShop::OpenRawAt(const std::string& path) {
+  // As CDBAdapter::OpenConnection sets its connection up.
+  auto raw = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX);
   raw->exec("PRAGMA cache_size = 8000;");
   raw->exec("pragma temp_store = MEMORY;");
+  raw->exec("PRAGMA journal_mode = WAL;");
   raw->exec("PRAGMA synchronous = FULL;");
+  raw->exec("PRAGMA foreign_keys = OFF;");
+  raw->setBusyTimeout(5000);
   return raw;
+}
+
+std::string BenchShop::Twin() {
+  std::string pattern = (fs::temp_directory_path() / ("vek" + tag_ + "twin-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) return "";
+  twins_.push_back(pattern);
+  std::error_code ec;
+  fs::copy_file(fs::path(home_) / "VekDB.db", fs::path(pattern) / "VekDB.db", ec);
+  return ec ? "" : pattern + "/VekDB.db";
 }

@@ -158,6 +158,14 @@ bool GenerateShop(const std::string& homeDir, const ShopSizes& z, std::string& m
            GenProdItemID(p, k), Ledger(0), Ledger(count > 0 ? count : 0), Ledger(count),
            Ledger(price), Ledger(price), "", "", day + " 10:00:00", ""});
     }
+    // The current stock of every product and item is what its ledger rows sum to, as the
+    // product keeps it.
+    db.ExecDML(
+        "UPDATE T_ProdItem SET CurStock=(select ifnull(sum(S.Count),0) from T_ProdStock S where "
+        "S.ProdID=T_ProdItem.ProdID AND S.ProdItemID=T_ProdItem.ProdItemID)");
+    db.ExecDML(
+        "UPDATE T_Prod SET CurStock=(select ifnull(sum(S.Count),0) from T_ProdStock S where "
+        "S.ProdID=T_Prod.ProdID)");
     say("ledger rows " + std::to_string(z.ledgerRows));
 
     for (int c = 0; c < z.cards; ++c) {
