@@ -38,7 +38,7 @@ class PairReporter : public benchmark::ConsoleReporter {
     std::vector<Run> shown;
     for (const auto& r : runs) {
       if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-        runs_[r.run_name.str()].push_back(
+        runs_[r.run_name.function_name].push_back(
             (realTime_ ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime()) * 1e9 /
             benchmark::GetTimeUnitMultiplier(r.time_unit));
       if (r.run_type != Run::RT_Iteration || r.repetitions <= 1 || r.error_occurred)

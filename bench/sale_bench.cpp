@@ -209,6 +209,7 @@ class RawSale {
          "单号" + billCode + " 金额" + MoneyText(due) + " 折后:" + MoneyText(due) + " 收:" +
              MoneyText(got),
          "admin@" + ip_, now);
+    Done();
   }
 
   void Delete(int64_t saleId) {
@@ -236,10 +237,18 @@ class RawSale {
     // What the bill and the money taken with it moved: the bill's due amount.
     Exec(custBack_, owe, custCode);
     Exec(log_, "销售列表", "删除", now, "删除销售单" + billCode, "admin@" + ip_, now);
+    Done();
   }
 
  private:
   static constexpr const char* kCurName = "人民币";
+
+  // Reads left on a row would keep the connection's snapshot open past the commit.
+  void Done() {
+    for (SQLite::Statement* st : {&counter_, &findSale_, &findRec_, &cust_, &currency_, &user_,
+                                  &account_, &cost_, &itemCost_, &oldStock_, &lastIn_, &sale_})
+      st->reset();
+  }
 
   // The next code of the counter (created for a new period) that no saved row uses yet.
   std::string DrawCode(const char* prefix, const std::string& period, SQLite::Statement& used) {
