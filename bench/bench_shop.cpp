@@ -1,6 +1,8 @@
 #include "bench_shop.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +61,12 @@ bool BenchShop::Open() {
     if (ec && std::strcmp(f, "VekDB.db") == 0) {
       std::fprintf(stderr, "cannot copy %s: %s\n", f, ec.message().c_str());
       return false;
+    }
+    // The copy is flushed now, so that the first sync a benchmark times does not write it.
+    const int fd = ::open((fs::path(home_) / f).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
     }
   }
   return true;
