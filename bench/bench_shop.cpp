@@ -1,6 +1,8 @@
 #include "bench_shop.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +15,9 @@
 namespace fs = std::filesystem;
 
 BenchShop::~BenchShop() {
-  if (tempHome_.empty()) return;
   std::error_code ec;
-  fs::remove_all(tempHome_, ec);
+  for (const std::string& twin : twins_) fs::remove_all(twin, ec);
+  if (!tempHome_.empty()) fs::remove_all(tempHome_, ec);
 }
 
 void BenchShop::TakeArgs(std::vector<char*>& args) {
@@ -60,15 +62,35 @@ bool BenchShop::Open() {
       std::fprintf(stderr, "cannot copy %s: %s\n", f, ec.message().c_str());
       return false;
     }
+    // The copy is flushed now, so that the first sync a benchmark times does not write it.
+    const int fd = ::open((fs::path(home_) / f).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
   }
   return true;
 }
 
-std::unique_ptr<SQLite::Database> BenchShop::OpenRaw() const {
-  auto raw = std::make_unique<SQLite::Database>(DbPath(), SQLite::OPEN_READWRITE);
-  raw->exec("PRAGMA journal_mode = WAL;");
+std::unique_ptr<SQLite::Database> BenchShop::OpenRaw() const { return OpenRawAt(DbPath()); }
+
+std::unique_ptr<SQLite::Database> BenchShop::OpenRawAt(const std::string& path) {
+  // As CDBAdapter::OpenConnection sets its connection up.
+  auto raw = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX);
   raw->exec("PRAGMA cache_size = 8000;");
   raw->exec("pragma temp_store = MEMORY;");
+  raw->exec("PRAGMA journal_mode = WAL;");
   raw->exec("PRAGMA synchronous = FULL;");
+  raw->exec("PRAGMA foreign_keys = OFF;");
+  raw->setBusyTimeout(5000);
   return raw;
+}
+
+std::string BenchShop::Twin() {
+  std::string pattern = (fs::temp_directory_path() / ("vek" + tag_ + "twin-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) return "";
+  twins_.push_back(pattern);
+  std::error_code ec;
+  fs::copy_file(fs::path(home_) / "VekDB.db", fs::path(pattern) / "VekDB.db", ec);
+  return ec ? "" : pattern + "/VekDB.db";
 }

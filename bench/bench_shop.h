@@ -27,11 +27,18 @@ class BenchShop {
 
   const std::string& Home() const { return home_; }
   std::string DbPath() const { return home_ + "/VekDB.db"; }
-  // A second connection for the raw side, with the pragmas the adapter uses.
+  // A second connection for the raw side, set up as the adapter sets its connection up
+  // (WAL, synchronous FULL, the same cache).
   std::unique_ptr<SQLite::Database> OpenRaw() const;
+  static std::unique_ptr<SQLite::Database> OpenRawAt(const std::string& dbPath);
+  // A copy of the shop database in a temporary folder of its own (removed at the end), for
+  // a check that runs the raw side on a shop equal to ours; the copy's path, "" on failure.
+  // Only while nothing has the shop open.
+  std::string Twin();
 
  private:
   std::string tag_, given_, home_, tempHome_;
+  std::vector<std::string> twins_;
   double scale_;
   bool copyGiven_;
 };

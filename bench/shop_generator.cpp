@@ -158,27 +158,41 @@ bool GenerateShop(const std::string& homeDir, const ShopSizes& z, std::string& m
            GenProdItemID(p, k), Ledger(0), Ledger(count > 0 ? count : 0), Ledger(count),
            Ledger(price), Ledger(price), "", "", day + " 10:00:00", ""});
     }
+    // The current stock of every product and item is what its ledger rows sum to, as the
+    // product keeps it.
+    db.ExecDML(
+        "UPDATE T_ProdItem SET CurStock=(select ifnull(sum(S.Count),0) from T_ProdStock S where "
+        "S.ProdID=T_ProdItem.ProdID AND S.ProdItemID=T_ProdItem.ProdItemID)");
+    db.ExecDML(
+        "UPDATE T_Prod SET CurStock=(select ifnull(sum(S.Count),0) from T_ProdStock S where "
+        "S.ProdID=T_Prod.ProdID)");
     say("ledger rows " + std::to_string(z.ledgerRows));
 
+    // Stored-value cards in use (status 1) whose figures are what their operations sum to,
+    // as the card ledger keeps them: an issue with 500 on it, a recharge of 500, then
+    // consumptions of 50.
+    const double added = z.opsPerCard > 1 ? 1000 : 500;
+    const double used = 50.0 * std::max(0, z.opsPerCard - 2);
     for (int c = 0; c < z.cards; ++c) {
       const int cust = (c * 2) % z.customers;
       db.ExecDML(
           "INSERT INTO T_VipCard(CardID,CardNo,CardName,CardType,CustCode,CustName,AddAmount,"
           "UsedAmount,LeaveAmount,FreeAmount,DiscountRate,Status,StartDate,EndDate,CreateDate,"
-          "UpdateDate) VALUES (?,?,?,1024,?,?,?,?,?,0,1,0,?,?,?,?)",
+          "UpdateDate) VALUES (?,?,?,1024,?,?,?,?,?,0,1,1,?,?,?,?)",
           {GenCardID(c), GenCardNo(c), "储值卡", GenCustCode(cust), Fmt("客户%06lld", cust),
-           Money(1000), Money(c % 800), Money(1000 - c % 800), Days()[c % 730],
-           "2099-12-31", now, now});
+           Money(added), Money(used), Money(added - used), Days()[c % 730], "2099-12-31", now,
+           now});
       for (int o = 0; o < z.opsPerCard; ++o) {
-        const int type = o == 0 ? 0 : o == 1 ? 2 : 1;  // open, top up, spend
+        const int type = o == 0 ? 0 : o == 1 ? 2 : 1;  // issue, recharge, consume
+        const double amount = type == 1 ? 50 : 500;
+        const std::string& day = Days()[(c + o * 30) % 730];
         db.ExecDML(
             "INSERT INTO T_VipCardOptList(OptID,CardID,CardNo,CardType,CustCode,CustName,OptType,"
-            "OptDate,BillAmount,AddAmount,GetAmount,IsDelete,IsTongji,CreateDate,UpdateDate) "
-            "VALUES (?,?,?,1024,?,?,?,?,?,?,?,0,1,?,?)",
+            "OptDate,BillAmount,AddAmount,GetAmount,StartDate,EndDate,IsDelete,IsTongji,"
+            "CreateDate,UpdateDate) VALUES (?,?,?,1024,?,?,?,?,?,?,?,?,'2099-12-31',0,1,?,?)",
             {Fmt("OP%012lld", static_cast<long long>(c) * z.opsPerCard + o), GenCardID(c),
              GenCardNo(c), GenCustCode(cust), Fmt("客户%06lld", cust), type,
-             Days()[(c + o * 30) % 730] + " 12:00:00", Money(type == 1 ? 50 : 0),
-             Money(type == 2 ? 500 : 0), Money(type == 1 ? 50 : 0), now, now});
+             day + " 12:00:00", Money(amount), Money(amount), Money(amount), day, now, now});
       }
     }
     say("cards " + std::to_string(z.cards));

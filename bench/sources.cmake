@@ -5,7 +5,8 @@ if(NOT TARGET benchmark::benchmark)
 endif()
 
 add_library(VekShopGen STATIC ${CMAKE_CURRENT_LIST_DIR}/shop_generator.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/bench_shop.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/bench_shop.cpp ${CMAKE_CURRENT_LIST_DIR}/bench_runtime.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/row_capture.cpp)
 target_include_directories(VekShopGen PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(VekShopGen PUBLIC VekCustomer)
 

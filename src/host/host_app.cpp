@@ -18,6 +18,7 @@
 
 #include "data/shop_db.h"
 #include "host/demo_shop.h"
+#include "host/host_defaults.h"
 #include "host/host_frame.h"
 #include "host/host_login.h"
 #include "host/offscreen_ui.h"
@@ -30,21 +31,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* kDefaultHostIni =
-    "; Run-time values the host publishes to the module (section RUNTIME).\n"
-    "[RUNTIME]\n"
-    "_ISLOCCLIENT = 1\n"
-    "_ISCLIENT = 0\n"
-    "MACHNO = 001\n"
-    "_VEKSOFTVER = PLM\n"
-    "_VEKCUSTVER = RELEASE\n"
-    "ISMYSQLSERVER = 1\n"
-    "_MOBDATASTATUS = 0\n"
-    "_NETCARD = 0\n"
-    "_NegativeStock = 1\n"
-    "CLTDBVER = 1\n"
-    "CUSTOMERTITLE = 演示门店\n";
 
 bool FileMissingOrEmpty(const fs::path& p) {
   std::error_code ec;
@@ -120,7 +106,7 @@ void PublishHostValues(const std::string& homeDir) {
   const std::string path = homeDir + "/VekHost.ini";
   if (FileMissingOrEmpty(path)) {
     std::ofstream out(path);
-    out << kDefaultHostIni;
+    out << host_defaults::DefaultHostIni();
   }
   CSimpleIniA ini;
   ini.SetUnicode(true);
