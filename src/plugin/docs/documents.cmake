@@ -3,6 +3,7 @@
 list(APPEND VEK_PLUGIN_SOURCES
   docs/bill_documents.cpp
   docs/doc_delivery.cpp
+  docs/cust_owe_money_send_bill_dlg.cpp
 )
 
 list(APPEND VEK_PLUGIN_TESTS docs_documents_test)
