@@ -416,7 +416,7 @@ bool SaveSaleOrder(const SaleOrder& o, OrderSaveResult& out) {
       throw UserFailure("保存销售订单明细失败!", e.what());
     }
     std::string msg;
-    if (!CVekDataCommon::SaveBillExtend(w.billCode, o.bill.custName, o.bill.extend, msg))
+    if (!CVekDataCommon::SaveBillExtend(w.billCode, o.bill.custName, ExtendDocOf(o.bill.extend), msg))
       throw UserFailure(msg.empty() ? kSaveFailed : msg, "extension: " + msg);
     if (!resaved) CVekDataCommon::IncreaseBillCode(Db(), kCodeSaleOrder, date);
     if (!keepDeposit && o.deposit >= kHalfCent) {

@@ -90,6 +90,13 @@ std::string FindOrAddCounterpart(const std::string& name, int custType, bool& cr
   return code;
 }
 
+Json::Value ExtendDocOf(const Json::Value& doc) {
+  Json::Value out = doc.isObject() ? doc : Json::Value(Json::objectValue);
+  for (const char* g : {"Text", "Date", "Fee", "User"})
+    if (!out[g].isArray()) out[g] = Json::Value(Json::arrayValue);
+  return out;
+}
+
 double LinesAmount(const std::vector<SaleDraftLine>& lines) {
   double sum = 0;
   for (const SaleDraftLine& l : lines) sum += l.line.saleAmount;

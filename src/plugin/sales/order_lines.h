@@ -41,6 +41,10 @@ std::string UnitNameOf(const std::string& unitId);
 // std::runtime_error (or SQLite::Exception) when it cannot be read or created.
 std::string FindOrAddCounterpart(const std::string& name, int custType, bool& created);
 
+// The extension document as the bill's save takes it: an object whose four groups ("Text",
+// "Date", "Fee", "User") are arrays (a group the window left empty or null becomes []).
+Json::Value ExtendDocOf(const Json::Value& doc);
+
 // The line amounts of a bill summed to the cent.
 double LinesAmount(const std::vector<SaleDraftLine>& lines);
 

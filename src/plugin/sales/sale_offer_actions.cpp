@@ -205,7 +205,7 @@ bool SaveSaleOffer(const SaleOffer& o, OfferSaveResult& out) {
       throw UserFailure("保存报价明细失败!", e.what());
     }
     std::string msg;
-    if (!CVekDataCommon::SaveBillExtend(w.head.billCode, o.bill.custName, o.bill.extend, msg))
+    if (!CVekDataCommon::SaveBillExtend(w.head.billCode, o.bill.custName, ExtendDocOf(o.bill.extend), msg))
       throw UserFailure(msg.empty() ? kSaveFailed : msg, "extension: " + msg);
     if (!resaved) CVekDataCommon::IncreaseBillCode(Db(), codeKind, date);
     if (Files()) {
