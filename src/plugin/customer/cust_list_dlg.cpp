@@ -19,6 +19,7 @@
 #include "customer/customer_service.h"
 #include "data/db_read.h"
 #include "frame/func_table.h"
+#include "frame/modal_dialogs.h"
 #include "vekcommon/sel_data.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/menu_mgr.h"
@@ -420,9 +421,14 @@ void CCustListDlg::OnToolCommand(int id) {
     case kCmdDelete:
       if (CustWnd::CheckRight("010203", at)) DeleteTicked();
       break;
-    case kCmdStatement:
-      CustWnd::Tip("欠款对账单功能正在建设中！", at);
+    case kCmdStatement: {
+      const int row = list_->GetSelectedRow();
+      if (row < 0)
+        CustWnd::Tip("请先选择客户！", at);
+      else if (!RunRegisteredDialog("CCustOweMoneySendBillDlg", this, list_->GetItemText(row, kNameCol)))
+        CustWnd::Tip("对账单功能不可用！", at);
       break;
+    }
     case kCmdSyncMobile:
       CustWnd::Tip("同步手机客户资料功能正在建设中！", at);
       break;

@@ -10,6 +10,7 @@
 
 #include "customer/customer_records.h"
 #include "frame/func_table.h"
+#include "frame/modal_dialogs.h"
 #include "ledger/accounts.h"
 #include "receivables/deposit_dlg.h"
 #include "receivables/opening_dlg.h"
@@ -72,6 +73,7 @@ bool CCustOweMoneyDlg::OnInitDialog() {
   add("收款", [this] { Receive(); });
   add("收预收款", [this] { OpenDeposit(); });
   add("期初", [this] { OpenOpening(); });
+  add("催欠款", [this] { SendStatement(); });
   buttons->addStretch(1);
   add("关闭", [this] { reject(); });
   right->addLayout(buttons);
@@ -250,4 +252,13 @@ void CCustOweMoneyDlg::OpenOpening() {
     SearchCustomers();
     SetCustomer(custName_);
   }
+}
+
+void CCustOweMoneyDlg::SendStatement() {
+  if (custName_.empty()) {
+    CustWnd::Tip("请选择客户！", customers_);
+    return;
+  }
+  if (!RunRegisteredDialog("CCustOweMoneySendBillDlg", this, custName_))
+    CustWnd::Tip("对账单功能不可用！", bills_);
 }

@@ -4,7 +4,8 @@
 // amount received, an optional part paid from the customer's prepaid balance, an
 // account, a date and a remark, received with one call (CollectOwedBills, which applies the
 // amount to the ticked documents in list order and turns an excess over several documents
-// into a deposit). Also opens the deposit and opening-balance windows for the customer.
+// into a deposit). Also opens the deposit and opening-balance windows for the customer, and
+// the customer's statement to send ("催欠款").
 #pragma once
 
 #include <string>
@@ -36,6 +37,8 @@ class CCustOweMoneyDlg : public CPluginDlg {
   bool Receive();
   void OpenDeposit();
   void OpenOpening();
+  // "催欠款": the chosen customer's statement, ready to send (CCustOweMoneySendBillDlg).
+  void SendStatement();
 
   CVekEdit* SearchEdit() const { return search_; }
   CVekListCtrl* Customers() const { return customers_; }

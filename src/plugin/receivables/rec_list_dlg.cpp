@@ -8,6 +8,7 @@
 
 #include "data/vocabulary.h"
 #include "frame/func_table.h"
+#include "frame/modal_dialogs.h"
 #include "receivables/receivable_actions.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
@@ -58,6 +59,7 @@ bool CVekRecListDlg::OnInitDialog() {
   };
   add("查询", [this] { Search(); });
   add("删除", [this] { DeleteSelected(); });
+  add("对账单", [this] { SendStatement(); });
   layout->addLayout(bar);
   list_ = new CVekListCtrl(this);
   CustWnd::AddColumns(list_, {{"收款单号", 150},
@@ -138,5 +140,18 @@ bool CVekRecListDlg::DeleteSelected() {
   CustWnd::Tip("删除成功！", list_);
   HostCommand(105, "FKHGLLB01");
   Search();
+  return true;
+}
+
+bool CVekRecListDlg::SendStatement() {
+  const int row = list_->GetSelectedRow();
+  if (row < 0 || row >= static_cast<int>(rows_.size()) || Get(rows_[row], "CompanyName").empty()) {
+    CustWnd::Tip("请先选择一条收款记录！", list_);
+    return false;
+  }
+  if (!RunRegisteredDialog("CCustOweMoneySendBillDlg", this, Get(rows_[row], "CompanyName"))) {
+    CustWnd::Tip("对账单功能不可用！", list_);
+    return false;
+  }
   return true;
 }

@@ -2,7 +2,8 @@
 // deposits, and the money taken with bills), searchable by customer, code or remark.
 // Receipts of received debts and deposits can be deleted here, which reverses everything
 // they did (DeleteReceipt); a deposit that later receipts drew on cannot be deleted.
-// Receipts that belong to a bill are deleted with their bill.
+// Receipts that belong to a bill are deleted with their bill. "对账单" opens the statement of
+// the selected receipt's customer, ready to send.
 #pragma once
 
 #include <string>
@@ -23,6 +24,8 @@ class CVekRecListDlg : public CPluginDlg {
   void Search();
   // Deletes the receipt of the selected row after asking; true when deleted.
   bool DeleteSelected();
+  // "对账单": the statement of the selected receipt's customer, ready to send.
+  bool SendStatement();
 
   CVekEdit* SearchEdit() const { return search_; }
   CVekDateTime* FromDate() const { return from_; }

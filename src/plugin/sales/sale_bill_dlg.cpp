@@ -75,7 +75,9 @@ std::string PickFile(QWidget* owner, bool save, const std::string& name, const c
   return files.isEmpty() ? std::string() : FromQ(files.front());
 }
 
-std::vector<BillEditColumn> GridColumns() {
+}  // namespace
+
+std::vector<BillEditColumn> CSaleBillDlg::LineColumns() {
   return {{"行号", 40, false, 2},      {"货品", 200, false, 0},    {"数量", 70, true, 1},
           {"操作", 44, false, 2},      {"基本数量", 70, false, 1}, {"换算率", 56, false, 1},
           {"基本单价", 70, false, 1},  {"单价", 70, true, 1},      {"折后价", 120, false, 1},
@@ -85,7 +87,7 @@ std::vector<BillEditColumn> GridColumns() {
           {"RowID", 0, false, 0},      {"DeductCnt", 0, false, 0}, {"FileKeyIn", 0, false, 0}};
 }
 
-std::vector<std::string> GridRow(const SaleDraftLine& l, int index) {
+std::vector<std::string> CSaleBillDlg::LineCells(const SaleDraftLine& l, int index) {
   const SaleBillLine& b = l.line;
   const double rate = b.saleDiscountRate * 100;
   const std::string disc = std::fabs(rate - 100) < 1e-9
@@ -117,7 +119,25 @@ std::vector<std::string> GridRow(const SaleDraftLine& l, int index) {
           l.batchKey};
 }
 
-}  // namespace
+bool CSaleBillDlg::EditLineCell(SaleDraftLine& l, int col, std::string text, std::string& tip) {
+  if (col == kColRemark) {
+    l.line.remark = text;
+    return true;
+  }
+  const char* what = col == kColCount ? "数量" : col == kColPrice ? "单价" : "折扣率";
+  if (col == kColCount && l.isImei) {
+    tip = "该行货品有串号，不能直接修改数量，请点“修改”操作！";
+    return false;
+  }
+  if (col == kColRate && !text.empty() && text.back() == '%') text.pop_back();
+  double v = 0;
+  if (!ParseCellNumber(text, what, v, tip)) return false;
+  if (col == kColCount) l.line.saleShowCount = v;
+  if (col == kColPrice) l.line.saleShowPrice = v;
+  if (col == kColRate) l.line.saleDiscountRate = v / 100;
+  RecalcLine(l);
+  return true;
+}
 
 CSaleBillDlg::CSaleBillDlg(int mode)
     : CPluginDlg(mode == kModeConsign ? 2016 : 2014, mode == kModeConsign ? "代销单" : "销售单"),
@@ -331,7 +351,7 @@ void CSaleBillDlg::BuildHeader(QGridLayout* form) {
 
 void CSaleBillDlg::BuildGrid() {
   grid_ = BILLEDIT_CreateBillEidt(this, 3001);
-  BILLEDIT_SetListArr(grid_, GridColumns());
+  BILLEDIT_SetListArr(grid_, LineColumns());
   BILLEDIT_SetCallback(grid_, [this](int event, int row, int col) {
     if (event == BILLEDIT_CELLCHANGED) OnCellChanged(row, col);
     if (event == BILLEDIT_DBLCLICK && row >= 0) ShowLineInPanel(row);
@@ -489,7 +509,7 @@ void CSaleBillDlg::ShowLines() {
   std::vector<std::vector<std::string>> rows;
   rows.reserve(draft_.lines.size());
   for (size_t i = 0; i < draft_.lines.size(); ++i)
-    rows.push_back(GridRow(draft_.lines[i], static_cast<int>(i)));
+    rows.push_back(LineCells(draft_.lines[i], static_cast<int>(i)));
   BILLEDIT_SetAllVal(grid_, rows);
   for (size_t i = 0; i < draft_.lines.size(); ++i)
     if (!draft_.lines[i].line.saleProperty.empty())
@@ -590,32 +610,13 @@ void CSaleBillDlg::AddLines(const std::vector<SaleDraftLine>& lines) {
 
 void CSaleBillDlg::OnCellChanged(int row, int col) {
   if (row < 0 || row >= static_cast<int>(draft_.lines.size()) || draft_.ReadOnly()) return;
-  SaleDraftLine& l = draft_.lines[row];
-  std::string text = BILLEDIT_GetCtrlVal(grid_, row, col);
-  if (col == kColRemark) {
-    l.line.remark = text;
-    MarkDirty();
-    return;
-  }
-  const char* what = col == kColCount ? "数量" : col == kColPrice ? "单价" : "折扣率";
-  if (col == kColCount && l.isImei) {
-    CustWnd::Tip("该行货品有串号，不能直接修改数量，请点“修改”操作！", BILLEDIT_GetWindow(grid_));
-    ShowLines();
-    return;
-  }
-  if (col == kColRate && !text.empty() && text.back() == '%') text.pop_back();
-  double v = 0;
   std::string tip;
-  if (!ParseCellNumber(text, what, v, tip)) {
+  if (!EditLineCell(draft_.lines[row], col, BILLEDIT_GetCtrlVal(grid_, row, col), tip)) {
     CustWnd::Tip(tip, BILLEDIT_GetWindow(grid_));
     ShowLines();  // the cell shows its old value again
     return;
   }
-  if (col == kColCount) l.line.saleShowCount = v;
-  if (col == kColPrice) l.line.saleShowPrice = v;
-  if (col == kColRate) l.line.saleDiscountRate = v / 100;
-  RecalcLine(l);
-  ShowLines();
+  if (col != kColRemark) ShowLines();
   MarkDirty();
 }
 
@@ -671,6 +672,22 @@ bool CSaleBillDlg::NewBill() {
   ShowLines();
   ShowState();
   panel_->show();
+  panel_->NewLine();
+  return true;
+}
+
+bool CSaleBillDlg::StartFrom(const SaleDraft& d) {
+  if (dirty_ && !draft_.lines.empty() && CustWnd::Ask("单据未保存，是否先保存？", this) && !SaveBill())
+    return false;
+  draft_ = d;
+  draft_.saleId = 0;
+  draft_.saved = false;
+  draft_.billCode.clear();
+  dirty_ = false;
+  ShowHeader();
+  ShowLines();
+  ShowState();
+  MarkDirty();
   panel_->NewLine();
   return true;
 }
@@ -732,6 +749,13 @@ bool CSaleBillDlg::SaveBill() {
   dirty_ = false;
   LoadBill(r.saleId);
   HostCommand(105, "FKHXSL01");
+  // Lines delivered from sale orders moved those orders on.
+  for (const SaleDraftLine& l : draft_.lines)
+    if (!l.line.rowId.empty()) {
+      HostCommand(105, "FKHDDLB01");
+      HostCommand(105, "FKHDD01");
+      break;
+    }
   const std::string tmpl = CVekPrint::AutoPrintTemplate(CVekPrint::kKindSaleBill);
   if (!tmpl.empty()) {
     std::string msg;

@@ -97,6 +97,17 @@ class CSaleBillDlg : public CPluginDlg {
   // Adds lines (import, mobile order, consigned lines, sizes) to the bill.
   void AddLines(const std::vector<CCustomerBLL::SaleDraftLine>& lines);
 
+  // Starts an unsaved bill made elsewhere (an order's lines to deliver, a quotation turned
+  // into a sale), after offering to save an edit in progress; false when that save failed.
+  bool StartFrom(const CCustomerBLL::SaleDraft& d);
+
+  // The line grid's columns, a line's cells, and a typed cell applied to its line (false with
+  // the tip naming the value when it is refused): shared with the order and offer editors.
+  static std::vector<BillEditColumn> LineColumns();
+  static std::vector<std::string> LineCells(const CCustomerBLL::SaleDraftLine& l, int index);
+  static bool EditLineCell(CCustomerBLL::SaleDraftLine& l, int col, std::string text,
+                           std::string& tip);
+
   const CCustomerBLL::SaleDraft& Draft() const { return draft_; }
   bool Dirty() const { return dirty_; }
   bool IsConsignMode() const { return mode_ == kModeConsign; }

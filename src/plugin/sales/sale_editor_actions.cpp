@@ -15,6 +15,7 @@
 #include "data/stock_ledger.h"
 #include "data/vocabulary.h"
 #include "ledger/accounts.h"
+#include "sales/order_delivery.h"
 #include "sales/sale_editor_internal.h"
 #include "sales/wipe_zero.h"
 #include "vekcommon/json_helper.h"
@@ -198,6 +199,10 @@ SaveCheck CheckLines(const SaveAnswers& a, const RightTest& hasRight, SaleDraft&
                       static_cast<int>(i));
     }
   }
+  // Lines delivered from sale orders deliver no more than their order lines lack.
+  int overLine = -1;
+  if (const std::string over = CheckOrderDelivery(p, overLine); !over.empty())
+    return Refuse(over, overLine);
   if (CVekDataCommon::GetSysSetting(Db(), "LowPrice", "0") == "1") {
     for (size_t i = 0; i < p.lines.size(); ++i) {
       const SaleBillLine& b = p.lines[i].line;

@@ -1,0 +1,264 @@
+#include "sales/order_list.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <xlsxwriter.h>
+
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+
+#include "customer/customer_records.h"
+#include "data/db_read.h"
+#include "data/settings.h"
+#include "data/vocabulary.h"
+#include "sales/order_actions.h"
+#include "vekcommon/util.h"
+
+namespace CCustomerBLL {
+
+namespace {
+
+std::string Like(const std::string& text) {
+  std::string out = "%";
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "%";
+}
+
+// The condition after "where" with its values (texts and numbers, in order).
+std::string Where(const OrderListFilter& f, DbParams& values) {
+  std::string w = "a.BillDate>=? and a.BillDate<=?";
+  values = {f.fromDate.substr(0, 10), f.toDate.substr(0, 10) + " 23:59:59"};
+  if (const std::string c = CUtil::Trim(f.customer); !c.empty()) {
+    w += " and (a.CompanyName like ? escape '\\' or a.CompanyCode=?)";
+    values.emplace_back(Like(c));
+    values.emplace_back(c);
+  }
+  if (f.status >= 0) {
+    w += " and a.OrderStatus=?";
+    values.emplace_back(f.status);
+  }
+  if (const std::string t = CUtil::Trim(f.text); !t.empty()) {
+    w += " and (a.BillCode like ? escape '\\' or a.Remark like ? escape '\\' or a.SendAddr like ? "
+         "escape '\\' or exists (select 1 from T_SaleOrderItem i where i.OrderID=a.OrderID and "
+         "(i.ProdProperty like ? escape '\\' or i.ProdName like ? escape '\\' or i.ProdSearchCode "
+         "like ? escape '\\' or i.Remark like ? escape '\\')) or exists (select 1 from "
+         "T_BillExtend e where e.BillID=a.BillCode and (e.Text1 like ? escape '\\' or e.Text2 "
+         "like ? escape '\\' or e.Text3 like ? escape '\\' or e.Text4 like ? escape '\\' or "
+         "e.Text5 like ? escape '\\' or e.Text6 like ? escape '\\')))";
+    for (int i = 0; i < 13; ++i) values.emplace_back(Like(t));
+  }
+  if (const std::string p = CUtil::Trim(f.product); !p.empty()) {
+    w += " and exists (select 1 from T_SaleOrderItem i where i.OrderID=a.OrderID and i.ProdName "
+         "like ? escape '\\')";
+    values.emplace_back(Like(p));
+  }
+  if (!f.users.empty()) {
+    std::string marks;
+    for (int64_t u : f.users) {
+      marks += marks.empty() ? "?" : ",?";
+      values.emplace_back(static_cast<long long>(u));
+    }
+    w += " And a.UserID IN(" + marks + ") ";
+  }
+  return w;
+}
+
+constexpr const char* kColumns =
+    "select a.OrderID,a.BillCode,a.BillDate,a.CompanyName,a.SendAddr,a.UserName,a.Remark,"
+    "a.OrderStatus,a.OrderCount,a.RecCount,a.BillAmount,a.DiscountAmount,a.GetAmount,"
+    "a.OweAmount from T_SaleOrderMain a where ";
+
+template <class Row>
+OrderListRow RowOf(Row& q) {
+  OrderListRow r;
+  r.orderId = q.getInt64Field("OrderID");
+  r.billCode = q.getStringField(1);
+  r.billDate = q.getStringField(2);
+  r.custName = q.getStringField(3);
+  r.sendAddr = q.getStringField(4);
+  r.userName = q.getStringField(5);
+  r.remark = q.getStringField(6);
+  r.status = q.getIntField(7);
+  r.orderCount = q.getFloatField(8);
+  r.recCount = q.getFloatField(9);
+  r.billAmount = q.getFloatField(10);
+  r.discountAmount = q.getFloatField(11);
+  r.deposit = q.getFloatField(12);
+  r.owe = q.getFloatField(13);
+  return r;
+}
+
+void Bind(SQLite::Statement& s, const DbParams& values) {
+  for (size_t i = 0; i < values.size(); ++i) values[i].BindTo(s, static_cast<int>(i + 1));
+}
+
+}  // namespace
+
+std::vector<int64_t> VisibleOrderUsers() {
+  const bool only = CVekDataCommon::GetSysSetting(Db(), "ONLYSHOWMYCUST", "0") == "1" ||
+                    CUtil::GetVekClientINIVal("SYSCONFIG", "ONLYSHOWMYCUST", "0") == "1";
+  if (!only) return {};
+  const int64_t user = CUtil::ToInt(CUtil::GetVekClientINIVal("SYSCONFIG", "LASTLOGINUSERID", "0"));
+  std::vector<int64_t> ids = GetVisibleUserIDs(user);
+  // The user's own orders at least, also when the look-up failed.
+  if (ids.empty()) ids.push_back(user);
+  return ids;
+}
+
+bool QueryOrderList(const OrderListFilter& f, int offset, int limit, std::vector<OrderListRow>& rows,
+                    std::string& msg) {
+  rows.clear();
+  try {
+    DbParams p;
+    const std::string sql = std::string(kColumns) + Where(f, p) +
+                            " order by a.BillDate desc,a.OrderID desc limit ? offset ?";
+    p.emplace_back(limit);
+    p.emplace_back(offset);
+    CDbQuery q = Db().ExecQuery(sql, p);
+    for (; !q.eof(); q.nextRow()) rows.push_back(RowOf(q));
+    return true;
+  } catch (const std::exception& e) {
+    LogOpError("CCustomerBLL::QueryOrderList", e);
+    msg = "查询销售订单失败！";
+  }
+  rows.clear();
+  return false;
+}
+
+bool QueryOrderListTotals(const OrderListFilter& f, OrderListTotals& t, std::string& msg) {
+  t = OrderListTotals();
+  try {
+    DbParams p;
+    const std::string where = Where(f, p);
+    CDbQuery q = Db().ExecQuery(
+        "select count(1),ifnull(sum(a.OrderCount),0),ifnull(sum(a.RecCount),0),"
+        "ifnull(sum(a.DiscountAmount),0),ifnull(sum(a.GetAmount),0) from T_SaleOrderMain a where " +
+            where,
+        p);
+    if (!q.eof()) {
+      t.orders = q.getInt64Field("count(1)");
+      t.orderCount = q.getFloatField(1);
+      t.recCount = q.getFloatField(2);
+      t.amount = RoundMoney(q.getFloatField(3));
+      t.deposit = RoundMoney(q.getFloatField(4));
+    }
+    return true;
+  } catch (const std::exception& e) {
+    LogOpError("CCustomerBLL::QueryOrderListTotals", e);
+    msg = "统计销售订单失败！";
+  }
+  t = OrderListTotals();
+  return false;
+}
+
+bool QueryOrderItems(int64_t orderId, std::vector<OrderItemRow>& rows, std::string& msg) {
+  rows.clear();
+  try {
+    CDbQuery q = Db().ExecQuery(
+        "select a.ProdName,a.ProdProperty,ifnull((select u.UnitName from T_Unit u where "
+        "u.UnitID=a.ProdShowUnitCode),a.ProdShowUnitCode),a.Remark,a.OrderCount,a.RecCount,"
+        "a.ProdShowPrice*a.ProdDiscountRate,a.ProdAmount,a.OrderStatus from T_SaleOrderItem a "
+        "where a.OrderID=? order by a.ID",
+        {orderId});
+    for (; !q.eof(); q.nextRow())
+      rows.push_back({q.getStringField(0), q.getStringField(1), q.getStringField(2),
+                      q.getStringField(3), q.getFloatField(4), q.getFloatField(5),
+                      q.getFloatField(6), q.getFloatField(7), q.getIntField(8)});
+    return true;
+  } catch (const std::exception& e) {
+    LogOpError("CCustomerBLL::QueryOrderItems", e);
+    msg = "读取订单明细失败！";
+  }
+  rows.clear();
+  return false;
+}
+
+bool ExportOrderListXlsx(const std::string& dbPath, const OrderListFilter& f,
+                         const std::string& path, const std::function<void(int, int)>& progress,
+                         const std::atomic<bool>& cancel, std::string& msg) {
+  namespace fs = std::filesystem;
+  lxw_workbook* book = nullptr;
+  try {
+    SQLite::Database db(dbPath, SQLite::OPEN_READONLY);
+    db.setBusyTimeout(5000);
+    DbParams values;
+    const std::string where = Where(f, values);
+    int total = 0;
+    {
+      SQLite::Statement count(db, "select count(1) from T_SaleOrderMain a where " + where);
+      Bind(count, values);
+      if (count.executeStep()) total = count.getColumn(0).getInt();
+    }
+    book = workbook_new(path.c_str());
+    if (!book) {
+      msg = "无法写入文件！";
+      return false;
+    }
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "销售订单");
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+    lxw_format* money = workbook_add_format(book);
+    format_set_num_format(money, "0.00");
+    const char* titles[] = {"单号", "日期", "客户", "状态", "订购数量", "发货数量", "金额",
+                            "折后金额", "订金", "欠款", "送货地址", "操作员", "备注"};
+    for (lxw_col_t c = 0; c < 13; ++c) {
+      worksheet_write_string(sheet, 0, c, titles[c], bold);
+      worksheet_set_column(sheet, c, c, c == 0 || c == 2 || c == 10 ? 18 : 11, nullptr);
+    }
+    SQLite::Statement q(db, std::string(kColumns) + where +
+                                " order by a.BillDate desc,a.OrderID desc");
+    Bind(q, values);
+    int done = 0;
+    while (q.executeStep()) {
+      if (cancel.load()) throw std::runtime_error("cancelled");
+      struct {
+        SQLite::Statement& s;
+        std::string getStringField(int c) { return s.getColumn(c).getString(); }
+        int getIntField(int c) { return s.getColumn(c).getInt(); }
+        int64_t getInt64Field(const char*) { return s.getColumn(0).getInt64(); }
+        double getFloatField(int c) { return s.getColumn(c).getDouble(); }
+      } row{q};
+      const OrderListRow r = RowOf(row);
+      const lxw_row_t at = static_cast<lxw_row_t>(++done);
+      const std::string head[] = {r.billCode, r.billDate, r.custName, OrderStatusText(r.status)};
+      for (lxw_col_t c = 0; c < 4; ++c) worksheet_write_string(sheet, at, c, head[c].c_str(), nullptr);
+      const double numbers[] = {r.orderCount, r.recCount, r.billAmount, r.discountAmount,
+                                r.deposit, r.owe};
+      for (lxw_col_t c = 0; c < 6; ++c)
+        worksheet_write_number(sheet, at, c + 4, numbers[c], c < 2 ? nullptr : money);
+      const std::string tail[] = {r.sendAddr, r.userName, r.remark};
+      for (lxw_col_t c = 0; c < 3; ++c)
+        worksheet_write_string(sheet, at, c + 10, tail[c].c_str(), nullptr);
+      if (progress && (done % 500 == 0 || done == total)) progress(done, total);
+    }
+    const lxw_error closed = workbook_close(book);
+    book = nullptr;
+    if (closed != LXW_NO_ERROR) {
+      msg = "导出失败！";
+      std::error_code ec;
+      fs::remove(path, ec);
+      return false;
+    }
+    if (progress) progress(done, total);
+    msg = "共导出" + std::to_string(done) + "条销售订单！";
+    return true;
+  } catch (const std::exception& e) {
+    const bool cancelled = cancel.load();
+    if (book) workbook_close(book);
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (cancelled) {
+      msg = "已取消导出！";
+    } else {
+      LogOpError("CCustomerBLL::ExportOrderListXlsx", e);
+      msg = "导出失败！";
+    }
+  }
+  return false;
+}
+
+}  // namespace CCustomerBLL

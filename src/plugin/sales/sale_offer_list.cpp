@@ -1,0 +1,243 @@
+#include "sales/sale_offer_list.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <xlsxwriter.h>
+
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+
+#include "data/db_read.h"
+#include "data/vocabulary.h"
+#include "sales/sale_offer_actions.h"
+#include "vekcommon/util.h"
+
+namespace CCustomerBLL {
+
+namespace {
+
+std::string Like(const std::string& text) {
+  std::string out = "%";
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "%";
+}
+
+constexpr const char* kEsc = " escape '\\'";
+
+std::string Where(const OfferListFilter& f, DbParams& v) {
+  std::string w =
+      "A.BillType=? and A.BillDate>=? and A.BillDate<=? and not exists (select 1 from T_Customer "
+      "c where c.CustCode=A.CompanyCode and c.IsDisable=1)";
+  v = {f.mode, f.fromDate.substr(0, 10), f.toDate.substr(0, 10) + " 23:59:59"};
+  if (const std::string c = CUtil::Trim(f.customer); !c.empty()) {
+    w += std::string(" AND (A.CompanyName LIKE ?") + kEsc + " OR A.CompanyCode LIKE ?" + kEsc + ")";
+    v.emplace_back(Like(c));
+    v.emplace_back(Like(c));
+  }
+  if (const std::string t = CUtil::Trim(f.text); !t.empty()) {
+    const std::string like = Like(t);
+    if (f.lines) {
+      w += " and (A.BillCode like ? escape '\\' or A.ClientBillCode like ? escape '\\' or "
+           "B.Remark like ? escape '\\' or A.Remark like ? escape '\\' or B.ProdSearchCode like ? "
+           "escape '\\' or B.ProdName like ? escape '\\' or B.ProdProperty like ? escape '\\' or "
+           "A.UserName like ? escape '\\' or exists (select 1 from T_Prod p where "
+           "p.ProdID=B.ProdID and p.ProdCode like ? escape '\\'))";
+      for (int i = 0; i < 9; ++i) v.emplace_back(like);
+    } else {
+      w += " and (A.BillCode like ? escape '\\' or A.ClientBillCode like ? escape '\\' or "
+           "A.Remark like ? escape '\\' or exists (select 1 from T_SaleOfferItem B where "
+           "B.SaleID=A.SaleID and B.ProdSearchCode like ? escape '\\'))";
+      for (int i = 0; i < 4; ++i) v.emplace_back(like);
+    }
+  }
+  if (!f.users.empty()) {
+    std::string marks;
+    for (int64_t u : f.users) {
+      marks += marks.empty() ? "?" : ",?";
+      v.emplace_back(static_cast<long long>(u));
+    }
+    w += " And A.UserID IN(" + marks + ") ";
+  }
+  return w;
+}
+
+std::string From(const OfferListFilter& f) {
+  return f.lines ? " from T_SaleOfferMain A join T_SaleOfferItem B on B.SaleID=A.SaleID where "
+                 : " from T_SaleOfferMain A where ";
+}
+
+std::string Columns(const OfferListFilter& f) {
+  std::string c =
+      "select A.SaleID,A.BillCode,A.BillDate,A.CompanyName,A.UserName,A.Remark,A.SendAddr,"
+      "A.BillAmount,A.DiscountAmount";
+  if (f.lines)
+    c += ",B.ProdName,B.ProdProperty,ifnull((select u.UnitName from T_Unit u where "
+         "u.UnitID=B.ProdShowUnitCode),B.ProdShowUnitCode),B.ProdShowCount,B.ProdShowPrice,"
+         "B.ProdAmount,B.Remark";
+  return c;
+}
+
+std::string Order(const OfferListFilter& f) {
+  return f.lines ? " order by A.BillDate desc,A.SaleID desc,B.ID" : " order by A.BillDate desc,A.SaleID desc";
+}
+
+template <class Row>
+OfferListRow RowOf(Row& q, bool lines) {
+  OfferListRow r;
+  r.saleId = q.getInt64Field("SaleID");
+  r.billCode = q.getStringField(1);
+  r.billDate = q.getStringField(2);
+  r.custName = q.getStringField(3);
+  r.userName = q.getStringField(4);
+  r.remark = q.getStringField(5);
+  r.sendAddr = q.getStringField(6);
+  r.billAmount = q.getFloatField(7);
+  r.discountAmount = q.getFloatField(8);
+  if (lines) {
+    r.prodName = q.getStringField(9);
+    r.property = q.getStringField(10);
+    r.unitName = q.getStringField(11);
+    r.count = q.getFloatField(12);
+    r.price = q.getFloatField(13);
+    r.amount = q.getFloatField(14);
+    r.remark = q.getStringField(15);
+  }
+  return r;
+}
+
+}  // namespace
+
+bool QueryOfferList(const OfferListFilter& f, int offset, int limit, std::vector<OfferListRow>& rows,
+                    std::string& msg) {
+  rows.clear();
+  try {
+    DbParams p;
+    const std::string where = Where(f, p);
+    p.emplace_back(limit);
+    p.emplace_back(offset);
+    CDbQuery q = Db().ExecQuery(Columns(f) + From(f) + where + Order(f) + " limit ? offset ?", p);
+    for (; !q.eof(); q.nextRow()) rows.push_back(RowOf(q, f.lines));
+    return true;
+  } catch (const std::exception& e) {
+    LogOpError("CCustomerBLL::QueryOfferList", e);
+    msg = "查询" + OfferKindText(f.mode) + "失败！";
+  }
+  rows.clear();
+  return false;
+}
+
+bool QueryOfferListTotals(const OfferListFilter& f, int64_t& count, double& amount, std::string& msg) {
+  count = 0;
+  amount = 0;
+  try {
+    DbParams p;
+    const std::string where = Where(f, p);
+    CDbQuery q = Db().ExecQuery(std::string("select count(1),ifnull(sum(") +
+                                    (f.lines ? "B.ProdAmount" : "A.DiscountAmount") + "),0)" +
+                                    From(f) + where,
+                                p);
+    if (!q.eof()) {
+      count = q.getInt64Field("count(1)");
+      amount = RoundMoney(q.getFloatField(1));
+    }
+    return true;
+  } catch (const std::exception& e) {
+    LogOpError("CCustomerBLL::QueryOfferListTotals", e);
+    msg = "统计" + OfferKindText(f.mode) + "失败！";
+  }
+  return false;
+}
+
+bool ExportOfferListXlsx(const std::string& dbPath, const OfferListFilter& f,
+                         const std::string& path, const std::function<void(int, int)>& progress,
+                         const std::atomic<bool>& cancel, std::string& msg) {
+  namespace fs = std::filesystem;
+  lxw_workbook* book = nullptr;
+  try {
+    SQLite::Database db(dbPath, SQLite::OPEN_READONLY);
+    db.setBusyTimeout(5000);
+    DbParams values;
+    const std::string where = Where(f, values);
+    auto bind = [&](SQLite::Statement& s) {
+      for (size_t i = 0; i < values.size(); ++i) values[i].BindTo(s, static_cast<int>(i + 1));
+    };
+    int total = 0;
+    {
+      SQLite::Statement count(db, "select count(1)" + From(f) + where);
+      bind(count);
+      if (count.executeStep()) total = count.getColumn(0).getInt();
+    }
+    book = workbook_new(path.c_str());
+    if (!book) {
+      msg = "无法写入文件！";
+      return false;
+    }
+    lxw_worksheet* sheet = workbook_add_worksheet(book, OfferKindText(f.mode).c_str());
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+    std::vector<std::string> titles = {"单号", "日期", OfferCounterpartText(f.mode), "操作员", "备注",
+                                       "金额", "折后金额"};
+    if (f.lines) titles = {"单号", "日期", OfferCounterpartText(f.mode), "操作员", "备注",
+                           "货品", "规格", "单位", "数量", "单价", "金额"};
+    for (lxw_col_t c = 0; c < titles.size(); ++c) {
+      worksheet_write_string(sheet, 0, c, titles[c].c_str(), bold);
+      worksheet_set_column(sheet, c, c, c == 0 || c == 2 || c == 5 ? 18 : 11, nullptr);
+    }
+    SQLite::Statement q(db, Columns(f) + From(f) + where + Order(f));
+    bind(q);
+    int done = 0;
+    while (q.executeStep()) {
+      if (cancel.load()) throw std::runtime_error("cancelled");
+      struct {
+        SQLite::Statement& s;
+        std::string getStringField(int c) { return s.getColumn(c).getString(); }
+        int64_t getInt64Field(const char*) { return s.getColumn(0).getInt64(); }
+        double getFloatField(int c) { return s.getColumn(c).getDouble(); }
+      } row{q};
+      const OfferListRow r = RowOf(row, f.lines);
+      const lxw_row_t at = static_cast<lxw_row_t>(++done);
+      const std::string texts[] = {r.billCode, r.billDate, r.custName, r.userName, r.remark};
+      for (lxw_col_t c = 0; c < 5; ++c) worksheet_write_string(sheet, at, c, texts[c].c_str(), nullptr);
+      if (f.lines) {
+        const std::string more[] = {r.prodName, r.property, r.unitName};
+        for (lxw_col_t c = 0; c < 3; ++c)
+          worksheet_write_string(sheet, at, c + 5, more[c].c_str(), nullptr);
+        const double numbers[] = {r.count, r.price, r.amount};
+        for (lxw_col_t c = 0; c < 3; ++c) worksheet_write_number(sheet, at, c + 8, numbers[c], nullptr);
+      } else {
+        worksheet_write_number(sheet, at, 5, r.billAmount, nullptr);
+        worksheet_write_number(sheet, at, 6, r.discountAmount, nullptr);
+      }
+      if (progress && (done % 500 == 0 || done == total)) progress(done, total);
+    }
+    const lxw_error closed = workbook_close(book);
+    book = nullptr;
+    if (closed != LXW_NO_ERROR) {
+      msg = "导出失败！";
+      std::error_code ec;
+      fs::remove(path, ec);
+      return false;
+    }
+    if (progress) progress(done, total);
+    msg = "共导出" + std::to_string(done) + "行！";
+    return true;
+  } catch (const std::exception& e) {
+    const bool cancelled = cancel.load();
+    if (book) workbook_close(book);
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (cancelled) {
+      msg = "已取消导出！";
+    } else {
+      LogOpError("CCustomerBLL::ExportOfferListXlsx", e);
+      msg = "导出失败！";
+    }
+  }
+  return false;
+}
+
+}  // namespace CCustomerBLL
