@@ -178,6 +178,9 @@ void COrderListDlg::Search() {
     CustWnd::Tip("开始日期不能大于结束日期！", from_);
     return;
   }
+  // The order the user had selected stays selected when it is still listed.
+  const int selected = list_->GetSelectedRow();
+  const int64_t keep = selected >= 0 ? list_->GetItemData(selected) : 0;
   rows_.clear();
   list_->DeleteAllItems();
   items_->DeleteAllItems();
@@ -188,6 +191,8 @@ void COrderListDlg::Search() {
     return;
   }
   AppendRows(page);
+  for (int i = 0; keep && i < list_->GetItemCount(); ++i)
+    if (list_->GetItemData(i) == keep) list_->SelectRow(i);
   OrderListTotals t;
   if (!QueryOrderListTotals(filter_, t, msg)) CustWnd::Tip(msg, list_);
   footer_->SetWindowTextW("共" + std::to_string(t.orders) + "单    订购：" + Count(t.orderCount) +
