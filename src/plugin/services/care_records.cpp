@@ -246,7 +246,8 @@ const char kRecordColumns[] =
     "ifnull((select case when k.SerCardType=1 then (select v.ServiceName from T_Services v "
     "where v.ServiceID=k.ProdID limit 1) else (select p.ProdName from T_Prod p where "
     "p.ProdID=k.ProdID limit 1) end from T_CustSerCard k where k.CSCID=a.CSCID limit 1),'') "
-    "end as CardName";
+    "end as CardName,a.GetAmount+a.LastPayAmount as PaidAmount,case when a.IsFree=1 then '是' "
+    "else '否' end as FreeText";
 const char kRecordFrom[] =
     " from T_CSRecords a left join T_Customer c on c.CustCode=a.CustID left join T_Services s "
     "on s.ServiceID=a.ServiceID";
