@@ -98,7 +98,9 @@ void CCSRecordEditDlg::LoadCards() {
     for (const std::string& r : CCustomerBLL::UsableCards(code, ownCard_)) rows.push_back(r);
   card_->SetListData(rows);
   if (!ownCard_.empty() && card_->SetSelItemByVal(ownCard_)) return;
-  card_->SetCurSel(0);
+  // A new treatment of a customer with a card in use goes on the newest card.
+  card_->SetCurSel(id_.empty() && rows.size() > 1 ? 1 : 0);
+  if (id_.empty()) CardChosen();
 }
 
 void CCSRecordEditDlg::ServiceChosen() {

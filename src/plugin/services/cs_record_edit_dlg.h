@@ -23,7 +23,7 @@ class CCSRecordEditDlg : public CustWnd::CFormDialog {
   // True when the record was saved.
   bool Run();
   bool Save();
-  // The customer's usable cards, keeping the record's own.
+  // The customer's usable cards, keeping the record's own; a new record takes the newest.
   void LoadCards();
 
   CVekSelectWnd* Customer() const { return customer_; }
