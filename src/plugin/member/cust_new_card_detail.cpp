@@ -68,7 +68,9 @@ void CCustNewCardDetail::Reload() {
     const std::string id = c["CSCID"].asString();
     shown = shown || id == cscid_;
     rows.push_back(id + "|" + c["ProdName"].asString() + " 剩" +
-                   std::to_string(c["TotalTime"].asInt() - c["UsedTime"].asInt()) + "次 至" +
+                   std::to_string(CUtil::ToInt(c["TotalTime"].asString()) -
+                                  CUtil::ToInt(c["UsedTime"].asString())) +
+                   "次 至" +
                    c["EndDate"].asString());
   }
   const bool anyOpen = !rows.empty();
