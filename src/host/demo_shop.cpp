@@ -42,9 +42,11 @@ const DemoProduct kProducts[] = {
     {"P0003", "6901234567892", "礼品卡 100元", 90.0, 100.0, 20},
     // Sold by weight: the scale prints "2" + code + "0" + grams (5 digits) + a check digit.
     {"P0004", "10001", "苹果（称重）", 5.6, 9.8, 80},
+    // Sold with a serial number per unit; one unit went to 李四 and may come back for repair.
+    {"P0005", "6901234567893", "蓝牙耳机", 120.0, 199.0, 10},
 };
 // Units of the products above, in order.
-const char* const kProductUnits[] = {"U01", "U01", "U02", "U03"};
+const char* const kProductUnits[] = {"U01", "U01", "U02", "U03", "U04"};
 
 }  // namespace
 
@@ -129,7 +131,7 @@ bool AddDemoShop(SQLite::Database& db, std::string& msg) {
 
     // Units, the member level of 张三 (10% off), a salesman, a second account.
     db.exec("insert into T_Unit(UnitID,UnitName,SearchCode,SortID) values('U01','瓶','P',1),"
-            "('U02','张','Z',2),('U03','公斤','GJ',3)");
+            "('U02','张','Z',2),('U03','公斤','GJ',3),('U04','个','G',4)");
     SQLite::Statement unit(db, "update T_Prod set UnitID=? where ProdID=?");
     for (size_t i = 0; i < std::size(kProducts); ++i) {
       unit.reset();
@@ -257,6 +259,7 @@ bool AddDemoShop(SQLite::Database& db, std::string& msg) {
         {"XSD" "20240102002", &kCustomers[2], &kProducts[1], 100, 0.0},
         // Consigned to 王五商行: the goods went out, nothing is owed until they are settled.
         {"XSJS" "20240102001", &kCustomers[2], &kProducts[1], 30, 0.0},
+        {"XSD" "20240102003", &kCustomers[1], &kProducts[4], 1, 199.0},
     };
     SQLite::Statement sale(db,
                            "insert into T_Sale(BillCode,BillDate,BillType,BizStatus,CompanyCode,CompanyName,"
@@ -308,6 +311,22 @@ bool AddDemoShop(SQLite::Database& db, std::string& msg) {
       line.bind(18, now);
       line.exec();
     }
+    // The serial number of the earphones sold to 李四, a service type and a beautician for the
+    // treatments.
+    SQLite::Statement imei(db,
+                           "insert into T_ProdIMEI(FileKey,ProdID,ProdItemID,BillType,BillCode,"
+                           "BillDate,CustID,IMEINO,IMEICount,CreateDate) values(?,'P0005','P0005',"
+                           "'销售单','XSD20240102003',?,?,'SN20240001',1,?)");
+    imei.bind(1, CUtil::GetMiliSecondTime());
+    imei.bind(2, today);
+    imei.bind(3, kCustomers[1].code);
+    imei.bind(4, now);
+    imei.exec();
+    db.exec("insert into T_ProdType(ProdTypeID,ProdTypeName,SearchCode,TypeType,Status,SortID) "
+            "values('SVT01','美容护理','MRHL',1,1,1)");
+    db.exec("insert into T_User(UserName,Password,IsAdmin,IsUser,IsFirstUse,EmployeeNo,Position) "
+            "values('小美','',0,1,1,'003','美容师')");
+
     // The shop's print templates, so that every print works from the start.
     std::string why;
     if (!CVekPrint::InstallDefaultTemplates(CUtil::GetCurrentPath(), why)) {

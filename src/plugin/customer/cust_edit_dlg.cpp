@@ -166,6 +166,8 @@ void CCustEditDlg::BuildTabs(QWidget* main) {
   tabs_->AddPage(kTabScore, "会员积分", score_);
   tabs_->AddPage(kTabFinance, "财务信息", finance_);
   tabs_->AddPage(kTabRepair, "维修记录", repair_);
+  service_ = new CCustServicePage(tabs_);
+  tabs_->AddPage(kTabService, "服务卡/护理", service_);
   if (CUtil::GetMemoryValue("_VEKSOFTVER") == "OKT") {
     glasses_ = new CCustGlassesPage(tabs_);
     tabs_->AddPage(kTabGlasses, "配镜记录", glasses_);
@@ -268,7 +270,7 @@ bool CCustEditDlg::LoadCustomer(const std::string& codeOrName) {
 
 void CCustEditDlg::GiveTabsCustomer() {
   for (CustWnd::CCustTabPage* page : std::initializer_list<CustWnd::CCustTabPage*>{
-           contacts_, comm_, price_, sales_, score_, finance_, repair_, glasses_}) {
+           contacts_, comm_, price_, sales_, score_, finance_, repair_, glasses_, service_}) {
     if (page) page->SetCustomer(code_, code_.empty() ? "" : loadedName_);
   }
 }

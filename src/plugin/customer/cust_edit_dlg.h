@@ -38,6 +38,7 @@ class CCustVipScore;
 class CCustFinancePage;
 class CCustRepairPage;
 class CCustGlassesPage;
+class CCustServicePage;
 
 class CCustEditDlg : public CPluginDlg {
  public:
@@ -54,6 +55,7 @@ class CCustEditDlg : public CPluginDlg {
     kTabFinance,
     kTabRepair,
     kTabGlasses,
+    kTabService,
   };
   enum Command { kCmdNew = 201, kCmdSave, kCmdPrev, kCmdNext, kCmdDial };
 
@@ -101,6 +103,7 @@ class CCustEditDlg : public CPluginDlg {
   CCustVipScore* ScorePage() const { return score_; }
   CCustFinancePage* FinancePage() const { return finance_; }
   CCustRepairPage* RepairPage() const { return repair_; }
+  CCustServicePage* ServicePage() const { return service_; }
   CCustGlassesPage* GlassesPage() const { return glasses_; }
 
  protected:
@@ -148,6 +151,7 @@ class CCustEditDlg : public CPluginDlg {
   CCustFinancePage* finance_ = nullptr;
   CCustRepairPage* repair_ = nullptr;
   CCustGlassesPage* glasses_ = nullptr;
+  CCustServicePage* service_ = nullptr;
 
   std::string code_;                      // "" for a customer not saved yet
   std::string loadedName_;                // the name the record was loaded under

@@ -7,6 +7,9 @@
 
 #include "customer/customer_service.h"
 #include "data/db_read.h"
+#include "frame/func_table.h"
+#include "frame/plugin_dlg.h"
+#include "member/service_cards.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/vek_edits.h"
@@ -150,6 +153,14 @@ CCustRepairPage::CCustRepairPage(QWidget* parent) : CCustTabPage(parent) {
                               {"返修日期", 100},
                               {"备注", 200}});
   layout->addWidget(list_, 1);
+  auto* open = new QPushButton(QString::fromUtf8("返修记录"), this);
+  connect(open, &QPushButton::clicked, this, [this] {
+    if (NeedCustomer(list_)) OpenFuncForCustomer("FFXGL", CustName(), this);
+  });
+  auto* row = new QHBoxLayout;
+  row->addWidget(open);
+  row->addStretch(1);
+  layout->addLayout(row);
 }
 
 void CCustRepairPage::Reload() {
@@ -168,6 +179,61 @@ void CCustRepairPage::Reload() {
     list_->SetItemText(row, 4, Get(r, "RepBillCode"));
     list_->SetItemText(row, 5, Get(r, "RepBillDate"));
     list_->SetItemText(row, 6, Get(r, "Remark"));
+  }
+}
+
+// ---- CCustServicePage ----
+
+bool OpenFuncForCustomer(const std::string& funcCode, const std::string& custName,
+                         QWidget* owner) {
+  const FuncRow* row = FindFuncRow(funcCode, false);
+  if (!row) return false;
+  std::unique_ptr<CPluginDlg> dlg(
+      MakeFuncWindow(row->className, row->resourceId, row->mode, row->title));
+  dlg->m_strFuncCode = funcCode;
+  dlg->SetCustomer(custName);
+  dlg->DoModal(owner);
+  return true;
+}
+
+CCustServicePage::CCustServicePage(QWidget* parent) : CCustTabPage(parent) {
+  auto* layout = new QVBoxLayout(this);
+  list_ = new CVekListCtrl(this);
+  CustWnd::AddColumns(list_, {{"服务卡", 140},
+                              {"开卡日期", 100},
+                              {"到期日期", 100},
+                              {"总次数", 60},
+                              {"已使用", 60},
+                              {"欠款", 80}});
+  layout->addWidget(list_, 1);
+  auto* row = new QHBoxLayout;
+  for (const auto& [caption, code] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"服务卡开卡记录", "FKKJL"}, {"护理记录", "FFWJL"}, {"回访记录", "FHFJL"}}) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), this);
+    const std::string func = code;
+    connect(b, &QPushButton::clicked, this, [this, func] {
+      if (!NeedCustomer(list_)) return;
+      OpenFuncForCustomer(func, CustName(), this);
+      Reload();
+    });
+    row->addWidget(b);
+  }
+  row->addStretch(1);
+  layout->addLayout(row);
+}
+
+void CCustServicePage::Reload() {
+  list_->DeleteAllItems();
+  if (CustCode().empty()) return;
+  const Json::Value cards = CCustomerBLL::GetCustCardItemsList(CustCode());
+  for (Json::ArrayIndex i = 0; i < cards.size(); ++i) {
+    const Json::Value& c = cards[i];
+    const int r = list_->InsertItem(static_cast<int>(i), c["ProdName"].asString());
+    list_->SetItemText(r, 1, c["StartDate"].asString());
+    list_->SetItemText(r, 2, c["EndDate"].asString());
+    list_->SetItemText(r, 3, c["TotalTime"].asString());
+    list_->SetItemText(r, 4, c["UsedTime"].asString());
+    list_->SetItemText(r, 5, CustWnd::Money2(c["OweAmount"].asString()));
   }
 }
 

@@ -2,7 +2,10 @@
 //  - CCustPricePage: the price strategy (sale type, price set, discount rate of
 //    T_CustomerPriceSet), saved with right 010105 in one transaction;
 //  - CCustSalesPage: the customer's sale bills, read-only;
-//  - CCustRepairPage: the customer's repair records, read-only;
+//  - CCustRepairPage: the customer's repair records, read-only, with the repair history
+//    window for the customer;
+//  - CCustServicePage: the customer's open service cards, and the service card, care record
+//    and call-back windows for the customer;
 //  - CCustGlassesPage: the optical history tab of the "OKT" edition (its records come
 //    with the prescription windows).
 #pragma once
@@ -56,6 +59,20 @@ class CCustRepairPage : public CustWnd::CCustTabPage {
  private:
   CVekListCtrl* list_ = nullptr;
 };
+
+class CCustServicePage : public CustWnd::CCustTabPage {
+ public:
+  explicit CCustServicePage(QWidget* parent);
+  void Reload() override;
+  CVekListCtrl* List() const { return list_; }
+
+ private:
+  CVekListCtrl* list_ = nullptr;
+};
+
+// Opens the function window of that code (modally, through the frame's registry) with the
+// customer filled in; false when nothing is open to show it.
+bool OpenFuncForCustomer(const std::string& funcCode, const std::string& custName, QWidget* owner);
 
 class CCustGlassesPage : public CustWnd::CCustTabPage {
  public:

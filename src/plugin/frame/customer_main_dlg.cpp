@@ -163,6 +163,14 @@ void CCustomerMainDlg::OnFuncItemClick(const std::string& code, const QPoint& sc
     dlg->DoModal(this);
     return;
   }
+  // The service windows take the customer typed in the search box.
+  const std::string typed = search_ ? CUtil::Trim(search_->GetWindowTextW()) : "";
+  const bool takesCustomer =
+      code == "FKKJL" || code == "FFWJL" || code == "FHFJL" || code == "FFXGL";
+  if (takesCustomer && !typed.empty()) {
+    HostCommand(101, code, typed);
+    return;
+  }
   HostCommand(100, code);
 }
 

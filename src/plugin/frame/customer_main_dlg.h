@@ -3,7 +3,9 @@
 // functions (type 3) and the related applications. For an administrator every tile is
 // enabled; for another operator a tile is enabled when the operator holds its right
 // (T_User_Privilege). Without a current operator in T_User the lists stay empty.
-// Commands: 101 writes the delivered text into control 2003; 110 rebuilds the tiles.
+// Commands: 101 writes the delivered text into control 2003; 110 rebuilds the tiles. A tile of
+// the service windows ("FKKJL", "FFWJL", "FHFJL", "FFXGL") hands them the customer typed in the
+// search box (host command 101) when there is one.
 #pragma once
 
 #include <json/json.h>

@@ -65,6 +65,10 @@ void ReturnStock(CDBAdapter& db, const std::string& billCode) {
 
 }  // namespace
 
+void CCustomerBLL::ReturnCardStock(const std::string& billCode) {
+  if (!billCode.empty()) ReturnStock(Db(), billCode);
+}
+
 bool CCustomerBLL::DeleteCustCardItem(const std::string& cscid) {
   try {
     if (cscid.empty()) return true;

@@ -23,4 +23,9 @@ namespace CCustomerBLL {
 // A card that does not exist deletes nothing and gives true.
 bool DeleteCustCardItem(const std::string& cscid);
 
+// Gives back what the card bill billCode took out of stock (the first step above for a box
+// set): CurStock of each product and item, the batches drawn from, the ledger rows, a
+// stock-change marker per row for the mobile shop. Throws like ExecDML; "" does nothing.
+void ReturnCardStock(const std::string& billCode);
+
 }  // namespace CCustomerBLL

@@ -1,0 +1,116 @@
+// What the service card, care record, call-back and repair windows share: the destructive
+// question, field readers that refuse what is not a number or a day (with a tip at the field
+// naming the value), the pick lists of customers, users and accounts, a list that reads its
+// rows a page at a time, and the export of a list to .xlsx on a worker thread with its
+// progress bar and cancel button.
+//
+// User-interface thread only.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/db_adapter.h"
+#include "frame/cust_base_dlg.h"
+#include "services/sheet_export.h"
+
+class CVekDateTime;
+class CVekEdit;
+class CVekListCtrl;
+class CVekNumberEdit;
+class CVekSelectWnd;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace ServiceWnd {
+
+// The rows of a read (nothing when it fails; the failure is logged).
+std::vector<CustWnd::Row> Read(const std::string& sql, const DbParams& params = {});
+
+// Yes and No with "否" the default: the question before something that cannot be undone.
+bool AskDestructive(const std::string& text, QWidget* owner);
+
+// An amount field: digits and one decimal point.
+CVekNumberEdit* NewAmountEdit(QWidget* parent, int decimals = 2);
+// The amount in the field (0 when empty); false with "<label>[<text>]不正确，请输入0到1000000000之间
+// 的数字！" at the field for anything else.
+bool ReadAmount(CVekNumberEdit* edit, const std::string& label, double& value);
+// An optional day typed as "yyyy-MM-dd" ("" when empty); false with "日期[<text>]不正确！" at the
+// field for a text that is no day.
+bool ReadDay(CVekEdit* edit, std::string& day);
+// A field for an optional day (hint "yyyy-MM-dd").
+CVekEdit* NewDayEdit(QWidget* parent, const std::string& day = "");
+
+// Pick lists: customers ("CustCode|CustName|Tel"), users ("ID|UserName", with an empty row
+// first when allowNone), accounts by name ("AccName|AccName", the default account first).
+void FillCustomers(CVekSelectWnd* select);
+void FillUsers(CVekSelectWnd* select, bool allowNone);
+void FillAccounts(CVekSelectWnd* select);
+
+// The .xlsx file an export writes to, picked through the interaction object ("ExportFileDlg");
+// "" when cancelled. The suggested name keeps Chinese, loses what could leave the folder.
+std::string PickExportFile(QWidget* owner, const std::string& suggestedName);
+
+// The progress bar and cancel button of a running export; hidden until one starts. The outcome
+// is said when it is done: "导出成功！", "导出失败！", "导出已取消！".
+class CExportBar : public QWidget {
+ public:
+  explicit CExportBar(QWidget* parent);
+  ~CExportBar() override;
+  bool Start(std::unique_ptr<CVekDataCommon::CSheetExportJob> job);
+  bool Running() const { return job_ != nullptr; }
+  void Cancel();
+  // Waits until the running export has finished and its outcome was said (tests).
+  void WaitFinished();
+  const std::string& LastOutcome() const { return outcome_; }
+
+ private:
+  void Poll();
+  std::unique_ptr<CVekDataCommon::CSheetExportJob> job_;
+  QProgressBar* bar_;
+  QPushButton* cancel_;
+  QTimer* timer_;
+  std::string outcome_;
+};
+
+// A grid whose rows are read a page at a time: the first page on Reload, the next when the
+// grid is scrolled to its end or on LoadMore. Column 0 is the row number; cells(row) gives the
+// others.
+class CPagedList {
+ public:
+  static constexpr int kPageRows = 100;
+  using Page = std::function<std::optional<CDbQuery>(int offset, int limit)>;
+  using Cells = std::function<std::vector<std::string>(const CustWnd::Row&)>;
+
+  CPagedList(CVekListCtrl* list, Page page, Cells cells);
+  void Reload();
+  bool LoadMore();
+  const std::vector<CustWnd::Row>& Rows() const { return rows_; }
+  // The row under the grid's selection; null when none.
+  const CustWnd::Row* Selected() const;
+  // Every row of the current filter (read again, for an export).
+  std::vector<CustWnd::Row> AllRows() const;
+
+ private:
+  CVekListCtrl* list_;
+  Page page_;
+  Cells cells_;
+  std::vector<CustWnd::Row> rows_;
+  bool more_ = false;
+};
+
+// Starts the export of every row of the list under title: picks the file, then hands the rows
+// (the columns named by fields, "A,B,...") to the bar with their headers ("甲,乙,...") and
+// decimals ("-1,2,..."). False when cancelled, when an export still runs ("正在导出，请稍候！")
+// or when it did not start.
+bool ExportList(QWidget* owner, CExportBar* bar, const CPagedList& list, const std::string& title,
+                const std::string& fields, const std::string& headers,
+                const std::string& decimals);
+
+}  // namespace ServiceWnd
