@@ -105,9 +105,9 @@ TEST_F(FrameDispatch, EveryCodeOpensItsWindowAsChildOfTheHostFrame) {
   }
   EXPECT_TRUE(ui.Log().empty());
   // A class that nobody built yet opens as a placeholder with its title.
-  CPluginDlg* repair = Dlg(Load("FFXGL"));
-  ASSERT_NE(dynamic_cast<CFuncPlaceholderDlg*>(repair), nullptr);
-  EXPECT_EQ(repair->windowTitle().toStdString(), "返修记录");
+  std::unique_ptr<CPluginDlg> missing(MakeFuncWindow("CNotBuiltDlg", 2999, 0, "未建窗口"));
+  ASSERT_NE(dynamic_cast<CFuncPlaceholderDlg*>(missing.get()), nullptr);
+  EXPECT_EQ(missing->windowTitle().toStdString(), "未建窗口");
 }
 
 TEST_F(FrameDispatch, EmptyCodeIsTheStartPageAndOtherSpellingsMatchNothing) {
