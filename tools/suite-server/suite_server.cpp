@@ -590,13 +590,14 @@ void SuiteServer::OnCardBaseInfo(const httplib::Request& req, httplib::Response&
 }
 
 void SuiteServer::OnSms(const httplib::Request& req, httplib::Response& res) {
-  bool faultFirst;
+  bool faultFirst, faultHere;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(req.path + " " + req.body);
     faultFirst = smsFaultFirst_;
+    faultHere = req.path.rfind(smsFaultPath_, 0) == 0;
   }
-  if (faultFirst && Misbehave(res, "{\"code\":\"0\"}", false)) return;
+  if (faultHere && faultFirst && Misbehave(res, "{\"code\":\"0\"}", false)) return;
   Json::Value in, out(Json::objectValue);
   if (!CJsonHelper::ParseJsonData(req.body, in) || !in.isObject()) {
     res.status = 400;
@@ -609,7 +610,9 @@ void SuiteServer::OnSms(const httplib::Request& req, httplib::Response& res) {
       return;
     }
   }
-  Reply(res, CJsonHelper::JsonValue2CString(out), false);
+  const std::string text = CJsonHelper::JsonValue2CString(out);
+  if (faultHere && !faultFirst && Misbehave(res, text, false)) return;
+  res.set_content(text, "text/plain; charset=utf-8");
 }
 
 bool SuiteServer::SmsAnswer(const std::string& what, const Json::Value& in, Json::Value& out) {
@@ -683,6 +686,11 @@ bool SuiteServer::SmsAnswer(const std::string& what, const Json::Value& in, Json
 void SuiteServer::SetSmsAutoApprove(bool on) {
   std::lock_guard<std::mutex> lock(mutex_);
   autoApprove_ = on;
+}
+
+void SuiteServer::SetSmsFaultPath(const std::string& pathPrefix) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  smsFaultPath_ = pathPrefix;
 }
 
 void SuiteServer::SetSmsFaultBeforeWork(bool before) {

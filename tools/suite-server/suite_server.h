@@ -131,6 +131,9 @@ class SuiteServer {
   // the request took effect (a send that went out but whose reply is lost), true before it
   // (nothing is sent).
   void SetSmsFaultBeforeWork(bool before);
+  // Only requests of the message service whose path starts with this ("/sms/send") meet a
+  // pending fault; "" (the default) every request.
+  void SetSmsFaultPath(const std::string& pathPrefix);
   // Title and content of a submitted template by its order number; false when unknown.
   bool SubmittedTemplate(const std::string& orderNumb, std::string& title,
                          std::string& content) const;
@@ -188,6 +191,7 @@ class SuiteServer {
   int submitSeq_ = 0;
   bool autoApprove_ = false;
   bool smsFaultFirst_ = false;
+  std::string smsFaultPath_;
   std::set<std::string> sentRequests_;  // request ids of sends done
   std::vector<SentSms> sent_;
   // The message service's answer to one request, with the mutex held; false for an unknown
