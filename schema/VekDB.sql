@@ -202,6 +202,38 @@ CREATE TABLE T_SMS_Template (
   Title   TEXT DEFAULT ''
 );
 
+-- Text messages sent or to be sent: one row per send (a mass message, a member notice, an
+-- appointment reminder) and one item per receiving number. Items are sent in batches of at
+-- most 100 numbers; a batch goes to the message service under the request id
+-- "<SendID>-<Batch>", which the service answers once, so a batch tried again after a lost
+-- reply is never sent twice. Item Status: 0 waiting, 1 sent, 2 failed (tried again by a
+-- retry), 3 skipped (not a mobile number, never sent). Send Status: 0 open, 1 done.
+CREATE TABLE T_SMS_Send (
+  ID          INTEGER PRIMARY KEY AUTOINCREMENT,
+  CreateDate  TEXT DEFAULT '',
+  Kind        INTEGER DEFAULT 0,
+  Message     TEXT DEFAULT '',
+  MessageSize INTEGER DEFAULT 0,
+  Numbers     INTEGER DEFAULT 0,
+  RefID       TEXT DEFAULT '',
+  SendID      TEXT DEFAULT '',
+  Skipped     INTEGER DEFAULT 0,
+  Source      TEXT DEFAULT '',
+  Status      INTEGER DEFAULT 0,
+  UserName    TEXT DEFAULT ''
+);
+
+CREATE TABLE T_SMS_SendItem (
+  ID       INTEGER PRIMARY KEY AUTOINCREMENT,
+  Batch    INTEGER DEFAULT 0,
+  Name     TEXT DEFAULT '',
+  Phone    TEXT DEFAULT '',
+  Reply    TEXT DEFAULT '',
+  SendDate TEXT DEFAULT '',
+  SendID   TEXT DEFAULT '',
+  Status   INTEGER DEFAULT 0
+);
+
 -- ============================================================================
 -- Member cards, points and service cards
 -- ============================================================================
@@ -1856,6 +1888,7 @@ CREATE INDEX idx_Receipts_MainBillID ON T_Receipts(MainBillID);
 CREATE INDEX idx_Receipts_SrcBillFileKey ON T_Receipts(SrcBillFileKey);
 CREATE INDEX idx_Receipts_CompanyCode ON T_Receipts(CompanyCode);
 CREATE INDEX idx_Receipts_AccountID ON T_Receipts(AccountID);
+CREATE INDEX idx_Receipts_RecDate ON T_Receipts(RecDate);
 CREATE INDEX idx_ReceiptsMain_RecCode ON T_ReceiptsMain(RecCode);
 CREATE INDEX idx_ReceiptsMain_BillCode ON T_ReceiptsMain(BillCode, BillType);
 CREATE INDEX idx_ReceiptsMain_ClientBillCode ON T_ReceiptsMain(ClientBillCode);
@@ -1866,6 +1899,9 @@ CREATE INDEX idx_MonthBalance_BalDate ON T_MonthBalance(BillType, BalDate);
 CREATE INDEX idx_MonthBalance_BalID ON T_MonthBalance(BalID);
 CREATE INDEX idx_MonthBalanceAmount_BalID ON T_MonthBalanceAmount(BalID);
 CREATE INDEX idx_MonthBalanceAmount_BalDate ON T_MonthBalanceAmount(BalDate);
+CREATE INDEX idx_SMS_Send_SendID ON T_SMS_Send(SendID);
+CREATE INDEX idx_SMS_Send_Status ON T_SMS_Send(Status);
+CREATE INDEX idx_SMS_SendItem_SendID ON T_SMS_SendItem(SendID, Batch);
 
 -- Products, units and stock
 CREATE INDEX idx_Prod_ProdID ON T_Prod(ProdID);

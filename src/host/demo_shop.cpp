@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <SQLiteCpp/VariadicBind.h>
 
 #include <cstdint>
 #include <iterator>
@@ -47,6 +48,50 @@ const DemoProduct kProducts[] = {
 };
 // Units of the products above, in order.
 const char* const kProductUnits[] = {"U01", "U01", "U02", "U03", "U04"};
+
+// Closing the day and text messages: the money of the paid bill as a receipt (so the day's
+// settlement has cash to count), a cloud account with the demo suite server
+// (vek-suite-server 18080 --demo) as its message service, a signature, an approved template
+// with a blank, and ten gold members to send it to (a marketing send needs ten numbers).
+void AddCareDemo(SQLite::Database& db, const std::string& paidBill, double paid,
+                 const std::string& now) {
+  SQLite::Statement head(db,
+                         "insert into T_ReceiptsMain(RecCode,BillCode,BillType,CompanyCode,"
+                         "CompanyName,RecAmount,UserID,UserName,RecDate,CreateDate) "
+                         "values('SKD-DEMO-1',?,1,?,?,?,1,'admin',?,?)");
+  SQLite::bind(head, paidBill, kCustomers[0].code, kCustomers[0].name, paid, now, now);
+  head.exec();
+  SQLite::Statement line(db,
+                         "insert into T_Receipts(MainBillID,RecCode,BillCode,BillType,AmountType,"
+                         "CompanyCode,CompanyName,RecAmount,AccountID,AccountName,ProjectID,"
+                         "ProjectName,RecDate,CreateDate) values(?,'SKD-DEMO-1',?,1,1,?,?,?,1,"
+                         "'现金',1,'销售收入',?,?)");
+  SQLite::bind(line, db.getLastInsertRowid(), paidBill, kCustomers[0].code, kCustomers[0].name,
+               paid, now, now);
+  line.exec();
+
+  db.exec("insert into T_CloudUser(UserName,CompanyName,Contactor,IsCurrent) values('demo',"
+          "'演示小店','店长',1)");
+  db.exec("insert into S_SysSetting(SetType,SetVal) values('SMSSign','演示小店')");
+  db.exec("insert into T_SMS_Template(Title,Content,OrderNo,IsAudit) values('会员日',"
+          "'本店【空白1】会员日，会员全场九折，欢迎光临！','DEMO1',1),('【通知】到货',"
+          "'您订的货已到，请【空白1】前来取货。','DEMO2',1)");
+  SQLite::Statement member(db,
+                           "insert into T_Customer(CustCode,CustName,Tel,Email,SearchCode,"
+                           "CustType,VipTypeName,VipTypeID,CreateDate,UpdateDate) values(?,?,?,?,"
+                           "?,1,'金卡会员',(select ID from T_VipLevelSet where "
+                           "LevelName='金卡会员'),?,?)");
+  for (int i = 1; i <= 10; ++i) {
+    const std::string name = "会员" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    const std::string tel = std::to_string(13900000000LL + i);
+    member.reset();
+    SQLite::bind(member, "2024010109000010" + std::to_string(i), name, tel, tel,
+                 CUtil::GetFirstLetter(name), now, now);
+    member.exec();
+  }
+  if (CUtil::GetVekClientINIVal("SYSCONFIG", "SMSSERVERURL", "").empty())
+    CUtil::SetVekClientINIVal("SYSCONFIG", "SMSSERVERURL", "http://127.0.0.1:18080");
+}
 
 }  // namespace
 
@@ -326,6 +371,7 @@ bool AddDemoShop(SQLite::Database& db, std::string& msg) {
             "values('SVT01','美容护理','MRHL',1,1,1)");
     db.exec("insert into T_User(UserName,Password,IsAdmin,IsUser,IsFirstUse,EmployeeNo,Position) "
             "values('小美','',0,1,1,'003','美容师')");
+    AddCareDemo(db, bills[0].code, bills[0].paid, now);
 
     // The shop's print templates, so that every print works from the start.
     std::string why;

@@ -100,11 +100,18 @@ void CHttpHelper::SetTimeouts(long connectMs, long totalMs) {
 
 std::string CHttpHelper::SendSMS(const std::string& account, const std::string& numbers,
                                  const std::string& message, int kind) {
+  return SendSMS(account, numbers, message, kind, "");
+}
+
+std::string CHttpHelper::SendSMS(const std::string& account, const std::string& numbers,
+                                 const std::string& message, int kind,
+                                 const std::string& requestId) {
   Json::Value request(Json::objectValue);
   request["account"] = account;
   request["numbers"] = numbers;
   request["message"] = message;
   request["kind"] = kind;
+  if (!requestId.empty()) request["requestId"] = requestId;
   Json::Value reply;
   if (!SmsCall("/sms/send", request, reply)) return kError;
   std::string code = CJsonHelper::AsText(reply, "code");
@@ -133,4 +140,28 @@ std::string CHttpHelper::GetSendNum(const std::string& account) {
   Json::Value request(Json::objectValue);
   request["account"] = account;
   return CountOf("/sms/sendnum", request, "count");
+}
+
+std::string CHttpHelper::SubmitSMSTemplate(const std::string& account, const std::string& title,
+                                           const std::string& content) {
+  Json::Value request(Json::objectValue);
+  request["account"] = account;
+  request["title"] = title;
+  request["content"] = content;
+  Json::Value reply;
+  if (!SmsCall("/sms/submit", request, reply)) return kError;
+  if (CJsonHelper::AsText(reply, "code") != "0") return "";
+  return CJsonHelper::AsText(reply, "orderNumb");
+}
+
+std::string CHttpHelper::QuerySMSTemplates(const std::string& account,
+                                           const std::string& orderNumbers) {
+  Json::Value request(Json::objectValue);
+  request["account"] = account;
+  request["orderNumbs"] = orderNumbers;
+  Json::Value reply;
+  if (!SmsCall("/sms/templates", request, reply) || CJsonHelper::AsText(reply, "code") != "0" ||
+      !reply["contents"].isArray())
+    return kError;
+  return CJsonHelper::JsonValue2CString(reply["contents"]);
 }

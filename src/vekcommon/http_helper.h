@@ -25,10 +25,25 @@ class CHttpHelper {
   // when the service could not be reached. kind: 1 notification, 3 marketing.
   static std::string SendSMS(const std::string& account, const std::string& numbers,
                              const std::string& message, int kind);
+  // The same with a request id: the service sends a request of that id once, and answers a
+  // repeat "0" without sending again, so a batch tried again after a lost reply is never
+  // sent twice.
+  static std::string SendSMS(const std::string& account, const std::string& numbers,
+                             const std::string& message, int kind, const std::string& requestId);
   // Messages left as a decimal count, or "Error".
   static std::string GetSMSBalance(const std::string& account);
   // Approval state of a template: "1" approved, "0" waiting, "-1" refused, or "Error".
   static std::string GetSMSTemplate(const std::string& account, const std::string& templateId);
   // Messages sent this month as a decimal count, or "Error".
   static std::string GetSendNum(const std::string& account);
+  // Submits a template for approval: the service's order number; "" when the service
+  // answered without one (it refused); "Error" when it could not be reached or answered
+  // garbage.
+  static std::string SubmitSMSTemplate(const std::string& account, const std::string& title,
+                                       const std::string& content);
+  // The approval of submitted templates (order numbers separated by ","): the JSON text of
+  // the reply's "contents" array, one object per template with "orderNumb", "status" ("1"
+  // approved, "0" waiting, "-1" refused), "auditTitle", "auditInfo" and "content"; "Error"
+  // on failure.
+  static std::string QuerySMSTemplates(const std::string& account, const std::string& orderNumbers);
 };

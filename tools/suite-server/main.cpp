@@ -1,4 +1,5 @@
 // vek-suite-server: the suite's online services on 127.0.0.1 for the demo and manual tests.
+// --demo adds the demo cards and approves submitted text-message templates at once.
 // Usage: vek-suite-server [PORT] [--account NAME] [--sms-balance N] [--demo]
 // Prints "PORT <n>" once it listens, then serves until SIGINT or SIGTERM.
 #include <signal.h>
@@ -70,7 +71,10 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (demo) AddDemoCards(server);
+  if (demo) {
+    AddDemoCards(server);
+    server.SetSmsAutoApprove(true);  // the demo's templates need no waiting
+  }
 
   // Wait for the end signal synchronously, so no handler runs inside the server's code.
   sigset_t signals;

@@ -590,53 +590,122 @@ void SuiteServer::OnCardBaseInfo(const httplib::Request& req, httplib::Response&
 }
 
 void SuiteServer::OnSms(const httplib::Request& req, httplib::Response& res) {
+  bool faultFirst, faultHere;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(req.path + " " + req.body);
+    faultFirst = smsFaultFirst_;
+    faultHere = req.path.rfind(smsFaultPath_, 0) == 0;
   }
+  if (faultHere && faultFirst && Misbehave(res, "{\"code\":\"0\"}", false)) return;
   Json::Value in, out(Json::objectValue);
   if (!CJsonHelper::ParseJsonData(req.body, in) || !in.isObject()) {
     res.status = 400;
     return;
   }
-  const std::string what = req.matches[1];
-  const std::string account = Text(in, "account");
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    out["code"] = "0";
-    if (!AccountOk(account)) {
-      out["code"] = "1";
-    } else if (what == "send") {
-      std::vector<std::string> numbers;
-      CUtil::splitString(Text(in, "numbers"), ',', numbers);
-      numbers.erase(std::remove(numbers.begin(), numbers.end(), std::string()), numbers.end());
-      // 65 characters a message, a remainder counting as one more.
-      const long long chars = static_cast<long long>(CUtil::CharCount(Text(in, "message")));
-      const long long size = std::max<long long>(1, (chars + 64) / 65);
-      const long long cost = size * static_cast<long long>(numbers.size());
-      if (numbers.empty()) {
-        out["code"] = "3";
-      } else if (cost > smsBalance_) {
-        out["code"] = "-2";
-      } else {
-        smsBalance_ -= cost;
-        smsSent_ += cost;
-        sent_.push_back({account, Text(in, "numbers"), Text(in, "message"),
-                         Int(in, "kind", 0), cost});
-      }
-    } else if (what == "balance") {
-      out["balance"] = static_cast<Json::Int64>(smsBalance_);
-    } else if (what == "template") {
-      auto it = templates_.find(Text(in, "templateId"));
-      out["state"] = it == templates_.end() ? "0" : it->second;
-    } else if (what == "sendnum") {
-      out["count"] = static_cast<Json::Int64>(smsSent_);
-    } else {
+    if (!SmsAnswer(req.matches[1], in, out)) {
       res.status = 404;
       return;
     }
   }
-  Reply(res, CJsonHelper::JsonValue2CString(out), false);
+  const std::string text = CJsonHelper::JsonValue2CString(out);
+  if (faultHere && !faultFirst && Misbehave(res, text, false)) return;
+  res.set_content(text, "text/plain; charset=utf-8");
+}
+
+bool SuiteServer::SmsAnswer(const std::string& what, const Json::Value& in, Json::Value& out) {
+  const std::string account = Text(in, "account");
+  out["code"] = "0";
+  if (!AccountOk(account)) {
+    out["code"] = "1";
+  } else if (what == "send") {
+    const std::string requestId = Text(in, "requestId");
+    if (!requestId.empty() && sentRequests_.count(requestId)) {
+      out["repeat"] = "1";  // sent before: answered again, never sent twice
+      return true;
+    }
+    std::vector<std::string> numbers;
+    CUtil::splitString(Text(in, "numbers"), ',', numbers);
+    numbers.erase(std::remove(numbers.begin(), numbers.end(), std::string()), numbers.end());
+    // 65 characters a message, a remainder counting as one more.
+    const long long chars = static_cast<long long>(CUtil::CharCount(Text(in, "message")));
+    const long long size = std::max<long long>(1, (chars + 64) / 65);
+    const long long cost = size * static_cast<long long>(numbers.size());
+    if (numbers.empty()) {
+      out["code"] = "3";
+    } else if (cost > smsBalance_) {
+      out["code"] = "-2";
+    } else {
+      smsBalance_ -= cost;
+      smsSent_ += cost;
+      if (!requestId.empty()) sentRequests_.insert(requestId);
+      sent_.push_back({account, Text(in, "numbers"), Text(in, "message"), Int(in, "kind", 0), cost,
+                       requestId});
+    }
+  } else if (what == "balance") {
+    out["balance"] = static_cast<Json::Int64>(smsBalance_);
+  } else if (what == "template") {
+    auto it = templates_.find(Text(in, "templateId"));
+    out["state"] = it == templates_.end() ? "0" : it->second;
+  } else if (what == "sendnum") {
+    out["count"] = static_cast<Json::Int64>(smsSent_);
+  } else if (what == "submit") {
+    const std::string title = Text(in, "title"), content = Text(in, "content");
+    if (title.empty() || content.empty()) {
+      out["code"] = "4";
+    } else {
+      const std::string order = "MB" + std::to_string(100000 + ++submitSeq_);
+      submitted_[order] = {title, content};
+      templates_[order] = autoApprove_ ? "1" : "0";
+      out["orderNumb"] = order;
+    }
+  } else if (what == "templates") {
+    std::vector<std::string> orders;
+    CUtil::splitString(Text(in, "orderNumbs"), ',', orders);
+    out["contents"] = Json::Value(Json::arrayValue);
+    for (const std::string& order : orders) {
+      auto it = submitted_.find(order);
+      if (it == submitted_.end()) continue;
+      Json::Value t(Json::objectValue);
+      const std::string state = templates_[order];
+      t["orderNumb"] = order;
+      t["status"] = state;
+      t["auditTitle"] = it->second.title;
+      t["auditInfo"] = state == "1" ? "审核通过" : state == "-1" ? "审核未通过" : "审核中";
+      t["content"] = it->second.content;
+      out["contents"].append(t);
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void SuiteServer::SetSmsAutoApprove(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  autoApprove_ = on;
+}
+
+void SuiteServer::SetSmsFaultPath(const std::string& pathPrefix) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  smsFaultPath_ = pathPrefix;
+}
+
+void SuiteServer::SetSmsFaultBeforeWork(bool before) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  smsFaultFirst_ = before;
+}
+
+bool SuiteServer::SubmittedTemplate(const std::string& orderNumb, std::string& title,
+                                    std::string& content) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = submitted_.find(orderNumb);
+  if (it == submitted_.end()) return false;
+  title = it->second.title;
+  content = it->second.content;
+  return true;
 }
 
 }  // namespace vek

@@ -18,9 +18,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace Json {
+class Value;
+}  // namespace Json
 
 namespace httplib {
 class Server;
@@ -72,6 +77,7 @@ class SuiteServer {
     std::string account, numbers, message;
     int kind = 0;
     long long cost = 0;
+    std::string requestId;
   };
 
   SuiteServer();
@@ -119,6 +125,18 @@ class SuiteServer {
   // templates are waiting.
   void SetSmsTemplateState(const std::string& templateId, const std::string& state);
   std::vector<SentSms> SentMessages() const;
+  // Submitted templates are approved at once (the demo) instead of waiting.
+  void SetSmsAutoApprove(bool on);
+  // Where a pending fault (SetFault) strikes the message service: false (the default) after
+  // the request took effect (a send that went out but whose reply is lost), true before it
+  // (nothing is sent).
+  void SetSmsFaultBeforeWork(bool before);
+  // Only requests of the message service whose path starts with this ("/sms/send") meet a
+  // pending fault; "" (the default) every request.
+  void SetSmsFaultPath(const std::string& pathPrefix);
+  // Title and content of a submitted template by its order number; false when unknown.
+  bool SubmittedTemplate(const std::string& orderNumb, std::string& title,
+                         std::string& content) const;
 
  private:
   void Route();
@@ -165,8 +183,20 @@ class SuiteServer {
   std::vector<std::string> requests_;
   long long smsBalance_ = 100;
   long long smsSent_ = 0;
-  std::map<std::string, std::string> templates_;
+  std::map<std::string, std::string> templates_;  // approval state by template id / order
+  struct Submitted {
+    std::string title, content;
+  };
+  std::map<std::string, Submitted> submitted_;  // by order number
+  int submitSeq_ = 0;
+  bool autoApprove_ = false;
+  bool smsFaultFirst_ = false;
+  std::string smsFaultPath_;
+  std::set<std::string> sentRequests_;  // request ids of sends done
   std::vector<SentSms> sent_;
+  // The message service's answer to one request, with the mutex held; false for an unknown
+  // path.
+  bool SmsAnswer(const std::string& what, const Json::Value& in, Json::Value& out);
 };
 
 }  // namespace vek

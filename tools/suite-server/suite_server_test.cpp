@@ -87,6 +87,47 @@ TEST_F(SuiteServerTest, TextMessagesFollowTheSettableBalance) {
   EXPECT_NE("0", CHttpHelper::SendSMS("", "13800000000", "hi", 1));  // no account
 }
 
+// A batch sent under a request id goes out once, whether its reply arrived or was lost; a
+// refused batch may go again. A fault before the work sends nothing.
+TEST_F(SuiteServerTest, RequestIdSendsABatchOnce) {
+  server_.SetSmsBalance(10);
+  server_.SetFault(vek::SuiteServer::Fault::kNotJson);  // the reply is lost after the send
+  EXPECT_EQ("Error", CHttpHelper::SendSMS("shop", "13800000000", "hi", 3, "S1-1"));
+  EXPECT_EQ("0", CHttpHelper::SendSMS("shop", "13800000000", "hi", 3, "S1-1"));
+  EXPECT_EQ(1u, server_.SentMessages().size());
+  EXPECT_EQ("S1-1", server_.SentMessages()[0].requestId);
+  EXPECT_EQ(9, server_.SmsBalance());
+
+  server_.SetSmsFaultBeforeWork(true);
+  server_.SetFault(vek::SuiteServer::Fault::kHttp500);
+  EXPECT_EQ("Error", CHttpHelper::SendSMS("shop", "13900000000", "hi", 3, "S1-2"));
+  EXPECT_EQ(1u, server_.SentMessages().size());
+  server_.SetSmsBalance(0);
+  EXPECT_EQ("-2", CHttpHelper::SendSMS("shop", "13900000000", "hi", 3, "S1-2"));
+  server_.SetSmsBalance(5);
+  EXPECT_EQ("0", CHttpHelper::SendSMS("shop", "13900000000", "hi", 3, "S1-2"));
+  EXPECT_EQ(2u, server_.SentMessages().size());
+}
+
+TEST_F(SuiteServerTest, TemplatesAreSubmittedAndTheirApprovalQueried) {
+  const std::string order = CHttpHelper::SubmitSMSTemplate("shop", "会员日", "本周六全场八折");
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ("", CHttpHelper::SubmitSMSTemplate("shop", "", "x"));  // refused: no order number
+  Json::Value contents = Parse(CHttpHelper::QuerySMSTemplates("shop", order + ",NOPE"));
+  ASSERT_EQ(1u, contents.size());
+  EXPECT_EQ("0", contents[0]["status"].asString());
+  EXPECT_EQ("会员日", contents[0]["auditTitle"].asString());
+  EXPECT_EQ("本周六全场八折", contents[0]["content"].asString());
+  server_.SetSmsTemplateState(order, "1");
+  contents = Parse(CHttpHelper::QuerySMSTemplates("shop", order));
+  EXPECT_EQ("1", contents[0]["status"].asString());
+  server_.SetFault(vek::SuiteServer::Fault::kTruncated);
+  EXPECT_EQ("Error", CHttpHelper::QuerySMSTemplates("shop", order));
+  server_.SetSmsAutoApprove(true);
+  const std::string approved = CHttpHelper::SubmitSMSTemplate("shop", "【通知】到货", "您的货已到");
+  EXPECT_EQ("1", CHttpHelper::GetSMSTemplate("shop", approved));
+}
+
 TEST_F(SuiteServerTest, OperationsMoveTheCardAndDeletionsReplayIt) {
   Json::Value r = Parse(Operation("C1", 0, 100, 20, "K0"));
   EXPECT_EQ("success", r["returnCode"].asString());
