@@ -13,6 +13,7 @@
 // The shop is generated into a temporary home at start.
 //   bench_care [benchmark flags]
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <SQLiteCpp/VariadicBind.h>
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

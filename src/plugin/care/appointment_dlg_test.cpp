@@ -44,7 +44,7 @@ class AppointmentWindow : public CareWindowTest {
 TEST_F(AppointmentWindow, BooksTwoCustomersAndShowsTheDay) {
   auto* dlg = Open<CCustAppointmentDlg>("FKHYY");
   ASSERT_NE(dlg, nullptr);
-  EXPECT_TRUE(ui_.Saw("请在左边员工列表中选择一个员工！"));
+  EXPECT_EQ(dlg->Hint()->GetWindowTextW(), "请在左边员工列表中选择一个员工！");
   EXPECT_EQ(dlg->List()->GetItemCount(), 0);
   dlg->Day()->SetTimeText("2024-03-06");
   dlg->SelectEmployee("小王");

@@ -156,7 +156,6 @@ void CCustAppointmentDlg::Reload() {
   bookings_.clear();
   if (emp.empty()) {
     hint_->SetWindowTextW(kPickEmployee);
-    CustWnd::Tip(kPickEmployee, employees_);
     return;
   }
   for (const auto& a : all)

@@ -103,7 +103,7 @@ TEST_F(FrameDispatch, EveryCodeOpensItsWindowAsChildOfTheHostFrame) {
     }
     EXPECT_EQ(AfxGetCustomerApp().RegisteredWindow(row.code), dlg);
   }
-  EXPECT_TRUE(ui.Log().empty());
+  for (const auto& shown : ui.Log()) ADD_FAILURE() << "a window spoke on opening: " << shown.text;
   // A class that nobody built yet opens as a placeholder with its title.
   std::unique_ptr<CPluginDlg> missing(MakeFuncWindow("CNotBuiltDlg", 2999, 0, "未建窗口"));
   ASSERT_NE(dynamic_cast<CFuncPlaceholderDlg*>(missing.get()), nullptr);
