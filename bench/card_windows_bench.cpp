@@ -25,8 +25,8 @@
 
 #include "bench_shop.h"
 #include "data/db_adapter.h"
-#include "member/cust_card_used_list_dlg.h"
-#include "member/vip_card_dlg.h"
+#include "cards/cust_card_used_list_dlg.h"
+#include "cards/vip_card_dlg.h"
 #include "pair_reporter.h"
 #include "shop_generator.h"
 #include "vekcommon/util.h"

@@ -110,6 +110,12 @@ enum VipOptType {
   kVipOptEnable = 7,    // "启用"
   kVipOptDeposit = 8,   // "储值"
 };
+// "开卡", "消费", ... "储值"; "操作" for any other number.
+inline std::string VipOptName(int optType) {
+  static const char* const kNames[] = {"开卡", "消费", "充值", "退卡", "挂失",
+                                       "解挂", "停用", "启用", "储值"};
+  return optType >= kVipOptIssue && optType <= kVipOptDeposit ? kNames[optType] : "操作";
+}
 
 // ---- Money ----
 // Amounts are kept to the cent, rounded as "%.02lf" prints them. Below half a cent an

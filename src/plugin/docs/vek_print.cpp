@@ -12,10 +12,10 @@
 #include "data/db_adapter.h"
 #include "data/print_db_adapter.h"
 #include "data/settings.h"
+#include "data/vocabulary.h"
 #include "docs/print_render.h"
 #include "docs/print_template.h"
 #include "docs/template_install.h"
-#include "member/card_ledger.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
 

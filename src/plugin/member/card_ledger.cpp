@@ -284,12 +284,6 @@ std::string ReturnedNumberInUseRefusal(const std::string& cardNo) {
   return "卡号[" + cardNo + "]已被其他会员卡使用，不能撤销退卡！";
 }
 
-std::string VipOptName(int optType) {
-  static const char* const kNames[] = {"开卡", "消费", "充值", "退卡", "挂失",
-                                       "解挂", "停用", "启用", "储值"};
-  return optType >= kVipOptIssue && optType <= kVipOptDeposit ? kNames[optType] : "操作";
-}
-
 SqlPart CardStatusCase(const std::string& column, const std::string& inactiveLabel) {
   return LabelCase(column,
                    {{kCardNormal, "正常"},

@@ -47,8 +47,6 @@ inline constexpr const char* kReturnedCardRefusal = "会员卡已经退卡，不
 // belongs to another card.
 std::string ReturnedNumberInUseRefusal(const std::string& cardNo);
 
-// "开卡", "消费", ... "储值"; "操作" for any other number.
-std::string VipOptName(int optType);
 // The labels lists show, as a CASE over the column: the card's status (a stored-value deposit
 // not yet activated shows inactiveLabel) and the operation's name.
 SqlPart CardStatusCase(const std::string& column, const std::string& inactiveLabel);

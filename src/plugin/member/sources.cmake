@@ -10,3 +10,6 @@ set(member_cards_test_SOURCES
   member/vip_card_issue_test.cpp
   member/service_card_delete_test.cpp
 )
+
+# The card issue and card operation lists' queries (the windows are in cards/).
+list(APPEND VEK_PLUGIN_SOURCES member/card_lists.cpp)

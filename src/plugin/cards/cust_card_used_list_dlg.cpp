@@ -1,4 +1,4 @@
-#include "member/cust_card_used_list_dlg.h"
+#include "cards/cust_card_used_list_dlg.h"
 
 #include <QHBoxLayout>
 

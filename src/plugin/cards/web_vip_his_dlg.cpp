@@ -1,4 +1,4 @@
-#include "member/web_vip_his_dlg.h"
+#include "cards/web_vip_his_dlg.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "member/vip_card_cz.h"
+#include "cards/vip_card_cz.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -8,7 +8,7 @@
 #include "data/vocabulary.h"
 #include "frame/cust_base_dlg.h"
 #include "member/card_actions.h"
-#include "member/card_wnd.h"
+#include "cards/card_wnd.h"
 #include "member/member_points.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "frame/plugin_dlg.h"
-#include "member/card_issue_action.h"
+#include "cards/card_issue_action.h"
 
 class CVekDateTime;
 class CVekEdit;

@@ -9,7 +9,7 @@
 #include <map>
 
 #include "data/settings.h"
-#include "member/card_issue_action.h"
+#include "cards/card_issue_action.h"
 #include "member/card_ledger.h"
 #include "member/card_password.h"
 #include "member/card_read.h"

@@ -1,4 +1,4 @@
-#include "member/vip_card_new_dlg.h"
+#include "cards/vip_card_new_dlg.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,10 +12,10 @@
 #include "frame/cust_base_dlg.h"
 #include "frame/func_table.h"
 #include "member/card_lists.h"
-#include "member/card_wnd.h"
+#include "cards/card_wnd.h"
 #include "member/member_points.h"
 #include "member/vip_card_issue.h"
-#include "member/vip_card_psw_dlg.h"
+#include "cards/vip_card_psw_dlg.h"
 #include "vekcommon/sel_data.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"

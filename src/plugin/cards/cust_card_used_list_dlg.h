@@ -4,7 +4,7 @@
 // (money cards; collected money of every card).
 #pragma once
 
-#include "member/card_list_base.h"
+#include "cards/card_list_base.h"
 
 class CCustCardUsedListDlg : public CCardListBase {
  public:

@@ -1,4 +1,4 @@
-#include "member/vip_card_psw_dlg.h"
+#include "cards/vip_card_psw_dlg.h"
 
 #include "member/card_actions.h"
 #include "member/card_password.h"

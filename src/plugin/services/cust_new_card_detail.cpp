@@ -1,11 +1,11 @@
-#include "member/cust_new_card_detail.h"
+#include "services/cust_new_card_detail.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 
 #include "frame/modal_dialogs.h"
 #include "ledger/customer_amounts.h"
-#include "member/cust_new_card.h"
+#include "services/cust_new_card.h"
 #include "member/service_cards.h"
 #include "services/care_records.h"
 #include "vekcommon/util.h"

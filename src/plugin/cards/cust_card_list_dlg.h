@@ -3,7 +3,7 @@
 // were charged, given and consumed.
 #pragma once
 
-#include "member/card_list_base.h"
+#include "cards/card_list_base.h"
 
 class CCustCardListDlg : public CCardListBase {
  public:

@@ -17,7 +17,7 @@
 #include "frame/cust_base_dlg.h"
 #include "frame/plugin_dlg.h"
 #include "member/card_read.h"
-#include "member/vip_card_opt_dlg.h"
+#include "cards/vip_card_opt_dlg.h"
 
 class CVekBtn;
 class CVekCheckBox;

@@ -1,4 +1,4 @@
-#include "member/vip_card_his_dlg.h"
+#include "cards/vip_card_his_dlg.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -9,10 +9,10 @@
 #include "data/vocabulary.h"
 #include "docs/vek_print.h"
 #include "member/card_actions.h"
-#include "member/card_export_bar.h"
+#include "cards/card_export_bar.h"
 #include "member/card_ledger.h"
 #include "member/card_lists.h"
-#include "member/card_wnd.h"
+#include "cards/card_wnd.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/vek_edits.h"

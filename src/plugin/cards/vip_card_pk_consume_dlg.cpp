@@ -1,4 +1,4 @@
-#include "member/vip_card_pk_consume_dlg.h"
+#include "cards/vip_card_pk_consume_dlg.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 #include "frame/cust_base_dlg.h"
 #include "member/card_ledger.h"
 #include "member/card_lists.h"
-#include "member/card_wnd.h"
+#include "cards/card_wnd.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/vek_edits.h"

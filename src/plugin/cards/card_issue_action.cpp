@@ -1,4 +1,4 @@
-#include "member/card_issue_action.h"
+#include "cards/card_issue_action.h"
 
 #include <QImage>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "member/card_wnd.h"
+#include "cards/card_wnd.h"
 
 #include <QFileDialog>
 #include <QWidget>
@@ -7,7 +7,7 @@
 
 #include "frame/cust_base_dlg.h"
 #include "ledger/accounts.h"
-#include "member/vip_card_psw_dlg.h"
+#include "cards/vip_card_psw_dlg.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/qt_text.h"
 #include "vekcontrol/vek_edits.h"

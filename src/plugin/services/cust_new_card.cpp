@@ -1,4 +1,4 @@
-#include "member/cust_new_card.h"
+#include "services/cust_new_card.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "member/cust_new_card_list.h"
+#include "services/cust_new_card_list.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "frame/func_table.h"
-#include "member/cust_new_card.h"
-#include "member/cust_new_card_detail.h"
+#include "services/cust_new_card.h"
+#include "services/cust_new_card_detail.h"
 #include "data/vocabulary.h"
 #include "receivables/receivable_actions.h"
 #include "vekcommon/sel_data.h"

@@ -1,4 +1,4 @@
-#include "member/vip_card_detail_dlg.h"
+#include "cards/vip_card_detail_dlg.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -8,7 +8,7 @@
 #include "member/card_actions.h"
 #include "member/card_ledger.h"
 #include "member/card_lists.h"
-#include "member/card_wnd.h"
+#include "cards/card_wnd.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/vek_edits.h"
 #include "vekcontrol/vek_list_ctrl.h"

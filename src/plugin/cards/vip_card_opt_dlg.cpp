@@ -1,4 +1,4 @@
-#include "member/vip_card_opt_dlg.h"
+#include "cards/vip_card_opt_dlg.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "data/vocabulary.h"
-#include "member/card_wnd.h"
+#include "cards/card_wnd.h"
 #include "member/member_points.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"

@@ -1,4 +1,4 @@
-#include "member/cust_card_list_dlg.h"
+#include "cards/cust_card_list_dlg.h"
 
 #include "frame/func_table.h"
 #include "member/card_read.h"

@@ -1,4 +1,4 @@
-#include "member/card_export_bar.h"
+#include "cards/card_export_bar.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

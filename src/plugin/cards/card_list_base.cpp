@@ -1,4 +1,4 @@
-#include "member/card_list_base.h"
+#include "cards/card_list_base.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "member/card_export_bar.h"
-#include "member/card_wnd.h"
+#include "cards/card_export_bar.h"
+#include "cards/card_wnd.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/vek_edits.h"
 #include "vekcontrol/vek_list_ctrl.h"

@@ -1,4 +1,4 @@
-#include "member/vip_card_ck_consume_dlg.h"
+#include "cards/vip_card_ck_consume_dlg.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "frame/cust_base_dlg.h"
-#include "member/card_wnd.h"
+#include "cards/card_wnd.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/vek_edits.h"
 
