@@ -14,7 +14,6 @@
 #include "customer/base_data.h"
 #include "customer/cust_comm_dlg.h"
 #include "customer/cust_contact_dlg.h"
-#include "customer/cust_finance_dlg.h"
 #include "customer/cust_tabs_dlg.h"
 #include "customer/cust_vip_score_dlg.h"
 #include "customer/customer_records.h"
@@ -156,7 +155,7 @@ void CCustEditDlg::BuildTabs(QWidget* main) {
   price_ = new CCustPricePage(tabs_);
   sales_ = new CCustSalesPage(tabs_);
   score_ = new CCustVipScore(tabs_);
-  finance_ = new CCustFinancePage(tabs_);
+  finance_ = CustWnd::MakeCustTabPage("CCustFinancePage", tabs_);
   repair_ = new CCustRepairPage(tabs_);
   tabs_->AddPage(kTabMain, "客户资料", main);
   tabs_->AddPage(kTabContacts, "联系人", contacts_);
@@ -164,7 +163,7 @@ void CCustEditDlg::BuildTabs(QWidget* main) {
   tabs_->AddPage(kTabPrice, "价格策略", price_);
   tabs_->AddPage(kTabSales, "销售记录", sales_);
   tabs_->AddPage(kTabScore, "会员积分", score_);
-  tabs_->AddPage(kTabFinance, "财务信息", finance_);
+  if (finance_) tabs_->AddPage(kTabFinance, "财务信息", finance_);
   tabs_->AddPage(kTabRepair, "维修记录", repair_);
   service_ = new CCustServicePage(tabs_);
   tabs_->AddPage(kTabService, "服务卡/护理", service_);

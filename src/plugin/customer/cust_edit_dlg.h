@@ -35,10 +35,12 @@ class CCustCommPage;
 class CCustPricePage;
 class CCustSalesPage;
 class CCustVipScore;
-class CCustFinancePage;
 class CCustRepairPage;
 class CCustGlassesPage;
 class CCustServicePage;
+namespace CustWnd {
+class CCustTabPage;
+}
 
 class CCustEditDlg : public CPluginDlg {
  public:
@@ -101,7 +103,8 @@ class CCustEditDlg : public CPluginDlg {
   CCustPricePage* PricePage() const { return price_; }
   CCustSalesPage* SalesPage() const { return sales_; }
   CCustVipScore* ScorePage() const { return score_; }
-  CCustFinancePage* FinancePage() const { return finance_; }
+  // The finance page (the receivables area's); nullptr when that area is not built in.
+  CustWnd::CCustTabPage* FinancePage() const { return finance_; }
   CCustRepairPage* RepairPage() const { return repair_; }
   CCustServicePage* ServicePage() const { return service_; }
   CCustGlassesPage* GlassesPage() const { return glasses_; }
@@ -148,7 +151,7 @@ class CCustEditDlg : public CPluginDlg {
   CCustPricePage* price_ = nullptr;
   CCustSalesPage* sales_ = nullptr;
   CCustVipScore* score_ = nullptr;
-  CCustFinancePage* finance_ = nullptr;
+  CustWnd::CCustTabPage* finance_ = nullptr;
   CCustRepairPage* repair_ = nullptr;
   CCustGlassesPage* glasses_ = nullptr;
   CCustServicePage* service_ = nullptr;

@@ -9,7 +9,6 @@ list(APPEND VEK_PLUGIN_SOURCES
   customer/cust_care_comm_dlg.cpp
   customer/cust_tabs_dlg.cpp
   customer/cust_vip_score_dlg.cpp
-  customer/cust_finance_dlg.cpp
   customer/cust_set_parent_dlg.cpp
   customer/cust_vip_set_dlg.cpp
   customer/base_data_dlg.cpp

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "frame/named_registry.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/qt_text.h"
@@ -148,6 +149,24 @@ bool CCustTabPage::NeedCustomer(QWidget* at) const {
   if (!code_.empty()) return true;
   Tip("请先保存客户资料！", at ? at : const_cast<CCustTabPage*>(this));
   return false;
+}
+
+namespace {
+
+NamedRegistry<CustTabPageFactory>& TabPages() {
+  static NamedRegistry<CustTabPageFactory> registry;
+  return registry;
+}
+
+}  // namespace
+
+bool RegisterCustTabPage(const std::string& name, CustTabPageFactory factory) {
+  return TabPages().Add(name, std::move(factory));
+}
+
+CCustTabPage* MakeCustTabPage(const std::string& name, QWidget* parent) {
+  const CustTabPageFactory factory = TabPages().Find(name);
+  return factory ? factory(parent) : nullptr;
 }
 
 }  // namespace CustWnd

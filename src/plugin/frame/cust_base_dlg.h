@@ -91,4 +91,15 @@ class CCustTabPage : public QWidget {
   std::string name_;
 };
 
+// The customer editor's pages that other areas own (the finance page is the receivables
+// area's): the area registers the page class (VEK_REGISTER_CUST_TAB_PAGE), the editor makes
+// it by name. MakeCustTabPage gives nullptr when no area registered that name.
+using CustTabPageFactory = std::function<CCustTabPage*(QWidget* parent)>;
+bool RegisterCustTabPage(const std::string& name, CustTabPageFactory factory);
+CCustTabPage* MakeCustTabPage(const std::string& name, QWidget* parent);
+
 }  // namespace CustWnd
+
+#define VEK_REGISTER_CUST_TAB_PAGE(Class)                              \
+  static const bool vekTabPageRegistered_##Class = CustWnd::RegisterCustTabPage( \
+      #Class, [](QWidget* parent) -> CustWnd::CCustTabPage* { return new Class(parent); })

@@ -1,8 +1,6 @@
 #include "frame/func_table.h"
 
-#include <map>
-#include <mutex>
-
+#include "frame/named_registry.h"
 #include "frame/placeholder_dlg.h"
 #include "vekcommon/util.h"
 
@@ -39,13 +37,8 @@ const std::vector<FuncRow> kTable = {
     {"FFXGL", "CProdRepairDlg", 2069, 0, "返修记录", false},
 };
 
-struct Registry {
-  std::mutex mutex;
-  std::map<std::string, FuncWindowFactory> factories;
-};
-
-Registry& Classes() {
-  static Registry registry;
+NamedRegistry<FuncWindowFactory>& Classes() {
+  static NamedRegistry<FuncWindowFactory> registry;
   return registry;
 }
 
@@ -75,27 +68,16 @@ std::string PosClassName() {
 int PosResourceId() { return PosClassName() == "CSaleTouchScPosBill" ? 2095 : 2040; }
 
 bool RegisterFuncWindow(const std::string& className, FuncWindowFactory factory) {
-  Registry& r = Classes();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  r.factories[className] = std::move(factory);
-  return true;
+  return Classes().Add(className, std::move(factory));
 }
 
 bool IsFuncWindowRegistered(const std::string& className) {
-  Registry& r = Classes();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  return r.factories.count(className) != 0;
+  return static_cast<bool>(Classes().Find(className));
 }
 
 CPluginDlg* MakeFuncWindow(const std::string& className, int resourceId, int mode,
                            const std::string& title) {
-  FuncWindowFactory factory;
-  {
-    Registry& r = Classes();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    auto it = r.factories.find(className);
-    if (it != r.factories.end()) factory = it->second;
-  }
+  const FuncWindowFactory factory = Classes().Find(className);
   CPluginDlg* dlg = factory ? factory(mode) : nullptr;
   if (!dlg) dlg = new CFuncPlaceholderDlg(resourceId, title);
   dlg->SetClassName(className);

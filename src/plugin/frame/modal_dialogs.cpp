@@ -1,40 +1,26 @@
 #include "frame/modal_dialogs.h"
 
-#include <map>
-#include <mutex>
+#include "frame/named_registry.h"
 
 namespace {
 
-struct Registry {
-  std::mutex mutex;
-  std::map<std::string, ModalDialogRunner> runners;
-};
-
-Registry& Dialogs() {
-  static Registry registry;
+NamedRegistry<ModalDialogRunner>& Dialogs() {
+  static NamedRegistry<ModalDialogRunner> registry;
   return registry;
-}
-
-ModalDialogRunner Find(const std::string& name) {
-  Registry& r = Dialogs();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  auto it = r.runners.find(name);
-  return it == r.runners.end() ? ModalDialogRunner() : it->second;
 }
 
 }  // namespace
 
 bool RegisterModalDialog(const std::string& name, ModalDialogRunner runner) {
-  Registry& r = Dialogs();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  r.runners[name] = std::move(runner);
-  return true;
+  return Dialogs().Add(name, std::move(runner));
 }
 
-bool IsModalDialogRegistered(const std::string& name) { return static_cast<bool>(Find(name)); }
+bool IsModalDialogRegistered(const std::string& name) {
+  return static_cast<bool>(Dialogs().Find(name));
+}
 
 bool RunRegisteredDialog(const std::string& name, QWidget* owner, const std::string& custName) {
   // Run outside the lock: the dialog may open others.
-  const ModalDialogRunner runner = Find(name);
+  const ModalDialogRunner runner = Dialogs().Find(name);
   return runner ? runner(owner, custName) : false;
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "customer/cust_finance_dlg.h"
+#include "receivables/cust_finance_dlg.h"
 #include "customer/cust_list_dlg.h"
 #include "customer/cust_windows_test_support.h"
 #include "frame/modal_dialogs.h"

@@ -1,6 +1,7 @@
 # Receivables windows: receiving owed bills, deposits, opening amounts, the receipts list.
 list(APPEND VEK_PLUGIN_SOURCES
   receivables/cust_owe_money_dlg.cpp
+  receivables/cust_finance_dlg.cpp
   receivables/deposit_dlg.cpp
   receivables/opening_dlg.cpp
   receivables/rec_list_dlg.cpp

@@ -1,4 +1,4 @@
-#include "customer/cust_finance_dlg.h"
+#include "receivables/cust_finance_dlg.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -19,6 +19,8 @@
 
 using CustWnd::Get;
 using CustWnd::Row;
+
+VEK_REGISTER_CUST_TAB_PAGE(CCustFinancePage);
 
 CCustFinancePage::CCustFinancePage(QWidget* parent) : CCustTabPage(parent) {
   auto* layout = new QVBoxLayout(this);
