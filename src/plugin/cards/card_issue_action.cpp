@@ -20,8 +20,8 @@
 #include "sales/sale_bill.h"
 #include "sync/change_files.h"
 #include "sync/mob_files.h"
+#include "sync/notices.h"
 #include "sync/outbox.h"
-#include "vekcommon/http_helper.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
 
@@ -296,24 +296,10 @@ std::string SellCard(const CardIssueInput& in, const std::string& custName,
   return billCode;
 }
 
-// The welcome text, sent once the issue has committed, when the shop sends trade messages.
+// The welcome text, queued in the issue's transaction when the shop sends trade messages.
 void QueueWelcome(const std::string& custCode, const std::string& name) {
   if (CUtil::GetVekClientINIVal("SYSCONFIG", "TRADESMS", "0") != "1") return;
-  std::string account = CUtil::GetMemoryValue("APPACCOUNT");
-  if (account.empty()) account = CUtil::GetVekClientINIVal("SYSCONFIG", "APPACCOUNT", "");
-  std::string number;
-  for (const char* col : {"Email", "Tel"}) {
-    const std::string v = CUtil::Trim(
-        ReadText(std::string("select ") + col + " from T_Customer where CustCode=?", {custCode}));
-    if (number.empty() && v.size() == 11 && v.find_first_not_of("0123456789") == std::string::npos)
-      number = v;
-  }
-  if (account.empty() || number.empty()) return;
-  const std::string text = WelcomeMessage(name);
-  Db().AfterCommit([account, number, text] {
-    const std::string reply = CHttpHelper::SendSMS(account, number, text, 1);
-    if (reply != "0") CSuperLog::WriteLog("welcome message not sent: " + reply, 1, true);
-  });
+  VekSync::QueueMemberNotice({custCode, "", WelcomeMessage(name), VekSync::kNoticeTrade, ""});
 }
 
 }  // namespace

@@ -246,6 +246,11 @@ std::vector<SmsOpenSend> OpenSmsSends() {
   return out;
 }
 
+namespace {
+// Every notice another area queues is recorded and sent here.
+const bool kRecorderSet = VekSync::SetNoticeRecorder(&QueueMemberNotice);
+}  // namespace
+
 bool QueueMemberNotice(const MemberNotice& n) {
   if (SmsAccount().empty() || CUtil::Trim(n.text).empty()) return false;
   std::string phone = CareSms::NormaliseNumber(n.phone);

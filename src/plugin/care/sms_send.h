@@ -24,6 +24,7 @@
 
 #include "care/sms_store.h"
 #include "care/sms_text.h"
+#include "sync/notices.h"
 
 namespace CCustomerBLL {
 
@@ -34,8 +35,8 @@ inline constexpr int kSmsFailed = 2;
 inline constexpr int kSmsSkipped = 3;
 // T_SMS_Send.Source
 inline constexpr const char* kSmsSourceMass = "短信群发";
-inline constexpr const char* kSmsSourceTrade = "会员交易";
-inline constexpr const char* kSmsSourcePoints = "积分兑换";
+inline constexpr const char* kSmsSourceTrade = VekSync::kNoticeTrade;
+inline constexpr const char* kSmsSourcePoints = VekSync::kNoticePoints;
 inline constexpr const char* kSmsSourceReminder = "预约提醒";
 
 // What the user asks to send from the message window.
@@ -118,13 +119,8 @@ struct SmsOpenSend {
 std::vector<SmsOpenSend> OpenSmsSends();
 
 // ---- The notices other areas trigger ----
-struct MemberNotice {
-  std::string custCode;  // the receiver's mobile is read from the customer when phone is ""
-  std::string phone;
-  std::string text;    // the whole message, signature included (sms_text.h builds them)
-  std::string source;  // kSmsSourceTrade, kSmsSourcePoints, ...
-  std::string refId;   // the record it is about (card operation, bill, care record)
-};
+// The notice as the saving area queues it (sync/notices.h, which this area's recorder serves).
+using MemberNotice = VekSync::MemberNotice;
 // Records a notice inside the caller's transaction; once that commits it is sent on a
 // worker thread (kind 1) and the reply recorded, a failure logged ("会员交易短信通知失败！ ..."
 // for card transactions) and left for a retry from the message window. False, with nothing

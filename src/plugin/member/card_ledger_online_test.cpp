@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/settings.h"
+#include "care/sms_sender.h"
 #include "member/card_ledger.h"
 #include "member/member_points.h"
 #include "suite-server/suite_server.h"
@@ -154,6 +155,7 @@ TEST_F(LedgerOnline, UpgradeNoticeIsSentAfterTheCommit) {
     ASSERT_TRUE(CCustomerBLL::CheckVipUpgrade("C1", "XSD1", 150));
     tx.Commit();
   }
+  CareSms::FinishBackgroundSends();
   const auto sent = server_.SentMessages();
   ASSERT_EQ(1u, sent.size());
   EXPECT_EQ("13912345678", sent[0].numbers);

@@ -12,9 +12,9 @@
 #include "data/settings.h"
 #include "data/vocabulary.h"
 #include "sync/change_files.h"
-#include "sync/outbox.h"
 #include "sync/mob_files.h"
-#include "vekcommon/http_helper.h"
+#include "sync/notices.h"
+#include "sync/outbox.h"
 #include "vekcommon/json_helper.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
@@ -60,16 +60,9 @@ std::string MobileOf(const std::string& custCode) {
   return "";
 }
 
-// Sends a member notice once the caller's transaction has committed.
-void QueueSms(const std::string& number, const std::string& text) {
-  // The shop's cloud account: the run-time value, else the client file's copy.
-  std::string account = CUtil::GetMemoryValue("APPACCOUNT");
-  if (account.empty()) account = CUtil::GetVekClientINIVal("SYSCONFIG", "APPACCOUNT", "");
-  if (number.empty() || account.empty()) return;
-  Db().AfterCommit([account, number, text] {
-    const std::string reply = CHttpHelper::SendSMS(account, number, text, 1);
-    if (reply != "0") CSuperLog::WriteLog("member notice not sent: " + reply, 1, true);
-  });
+// Queues a member notice in the caller's transaction; it is sent once that commits.
+void QueueSms(const std::string& custCode, const std::string& text) {
+  VekSync::QueueMemberNotice({custCode, MobileOf(custCode), text, VekSync::kNoticeTrade, ""});
 }
 
 std::string Signature() { return CUtil::GetVekClientINIVal("SYSCONFIG", "SMSSIGN", ""); }
@@ -433,7 +426,7 @@ bool CheckVipUpgrade(const std::string& custCode, const std::string& billCode, d
                              "客户【" + name + "】单据【" + billCode + "】消费满足条件【" +
                                  Fmt("%.02lf", need) + "】,从" + from + "升级为" + to + "!",
                              "", 0);
-      QueueSms(MobileOf(custCode), "亲爱的【" + name + "】恭喜你从【" + from + "】升级为【" + to +
+      QueueSms(custCode, "亲爱的【" + name + "】恭喜你从【" + from + "】升级为【" + to +
                                        "】【" + Signature() + "】");
       if (upgraded) *upgraded = true;
       break;
@@ -504,7 +497,7 @@ void BookRebate(const Referrer& r, const std::string& buyer, const std::string& 
   Db().ExecDML("Update T_Customer set CurScore=CurScore+? where CustCode=? And CustType=1;",
                {Money(points), r.code});
   QueueScoreFiles(key);
-  QueueSms(MobileOf(r.code), "亲爱的【" + r.name + "】你有新返利【" + Fmt("%.0lf", points) +
+  QueueSms(r.code, "亲爱的【" + r.name + "】你有新返利【" + Fmt("%.0lf", points) +
                                  "】【" + Signature() + "】");
 }
 

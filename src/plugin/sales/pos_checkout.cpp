@@ -12,6 +12,7 @@
 #include "data/stock_ledger.h"
 #include "data/user_action.h"
 #include "data/vocabulary.h"
+#include "ledger/customer_amounts.h"
 #include "member/card_action_run.h"
 #include "member/card_actions.h"
 #include "member/card_ledger.h"
@@ -20,6 +21,7 @@
 #include "member/online_card.h"
 #include "sales/sale_bill.h"
 #include "sales/sale_editor_internal.h"
+#include "sync/notices.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
 
@@ -244,11 +246,10 @@ void SaveCheckout(const PosCheckoutInput& in, const std::string& cust, const Pos
     Db().ExecDML("DELETE FROM T_TempPosBill WHERE BillCode=?;", {in.ticket.code});
   CVekDataCommon::AddLog(Db(), "收银台", "客户", "新增",
                          "单据号：" + r.billCode + Fmt("，单据金额%.02lf/", pay.due) + cust, "", 0);
-  const bool sms = CUtil::GetVekClientINIVal("BILLSETTING", "SALESMS", "0") == "1";
-  Db().AfterCommit([sms, cust, code = r.billCode, due = pay.due, member = pay.cardAmount > kHalfCent] {
-    CUtil::SetVekClientINIVal("SYSCONFIG", "POSLASTBILL", code);
-    if (sms) SendPosSaleSms(cust, code, due, member);
-  });
+  if (CUtil::GetVekClientINIVal("BILLSETTING", "SALESMS", "0") == "1")
+    QueuePosSaleSms(cust, r.billCode, pay.due, pay.cardAmount > kHalfCent);
+  Db().AfterCommit(
+      [code = r.billCode] { CUtil::SetVekClientINIVal("SYSCONFIG", "POSLASTBILL", code); });
 }
 
 }  // namespace
@@ -369,13 +370,20 @@ bool PosCheckout(const PosCheckoutInput& in, PosCheckoutResult& r) {
   return true;
 }
 
-void SendPosSaleSms(const std::string& custName, const std::string& billCode, double amount,
-                    bool memberConsumption) {
-  // The shop's messaging service is not part of this module yet.
-  CSuperLog::WriteLog("CCustomerBLL::SendPosSaleSms: 短信服务未接入，未发送" +
-                          std::string(memberConsumption ? "消费" : "销售") + "短信 客户[" +
-                          custName + "] 单据[" + billCode + "] 金额" + MoneyText(amount),
-                      1, true);
+std::string PosSaleSmsText(const std::string& custName, const std::string& when, double amount,
+                           bool memberConsumption) {
+  return "尊敬的" + custName + "您好，您已于" + when + "，" +
+         (memberConsumption ? "消费" : "购物") + MoneyText(amount) + "元。" +
+         VekSync::NoticeSignature();
+}
+
+bool QueuePosSaleSms(const std::string& custName, const std::string& billCode, double amount,
+                     bool memberConsumption) {
+  const std::string code = CustCodeByName(custName);
+  const std::string when = CUtil::GetCurDateTimeString(1).substr(0, 16);
+  return VekSync::QueueMemberNotice(
+      {code, "", PosSaleSmsText(custName, when, amount, memberConsumption), VekSync::kNoticeTrade,
+       billCode});
 }
 
 // ---- The last ticket ----

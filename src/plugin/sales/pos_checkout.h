@@ -114,11 +114,14 @@ struct PosCheckoutResult {
 // "单据保存失败，请联系客服。" (with the pipeline's reason on a second line).
 bool PosCheckout(const PosCheckoutInput& in, PosCheckoutResult& r);
 
-// The sale text message of a checkout (BILLSETTING SALESMS "1"); "消费" names a member
-// consumption. The shop's messaging service is not part of this module yet: the message is
-// logged as not sent. Runs after the commit.
-void SendPosSaleSms(const std::string& custName, const std::string& billCode, double amount,
-                    bool memberConsumption);
+// The sale text message of a checkout (BILLSETTING SALESMS "1"): "尊敬的<customer>您好，您已于
+// <time>，消费<amount>元。【<signature>】" for a member consumption, "购物" in place of "消费"
+// otherwise. Queued inside the checkout's transaction (sync/notices.h); false when it cannot be
+// sent (logged there).
+std::string PosSaleSmsText(const std::string& custName, const std::string& when, double amount,
+                           bool memberConsumption);
+bool QueuePosSaleSms(const std::string& custName, const std::string& billCode, double amount,
+                     bool memberConsumption);
 
 // ---- The last ticket ----
 

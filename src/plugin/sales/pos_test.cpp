@@ -528,10 +528,17 @@ TEST_F(PosTest, CheckoutIsWhollyWrittenOrNotAtAll) {
 
 TEST_F(PosTest, AfterTheCommitTheSmsAndTheLastTicket) {
   SetClientIni("BILLSETTING", "SALESMS", "1");
-  ClearLog();
+  SetClientIni("SYSCONFIG", "APPACCOUNT", "shop");
+  SetClientIni("SYSCONFIG", "SMSSIGN", "本店");
+  db_->ExecDML("update T_Customer set Tel='13912345678' where CustName='张三'");
   const PosCheckoutResult r = Checkout(Ticket("张三", {{"6901", 10}}, "V001"), ByCard(18, 0, 18));
   ASSERT_FALSE(r.billCode.empty()) << r.msg;
-  EXPECT_EQ(1, LogCount("未发送消费短信 客户[张三] 单据[XSD20240305001] 金额18.00"));
+  // The sale message is recorded with the checkout, to be sent once it has committed.
+  EXPECT_EQ("尊敬的张三您好，您已于2024-03-05 10:15，消费18.00元。【本店】|会员交易|XSD20240305001",
+            db_->ExecForScalarStr("select Message||'|'||Source||'|'||RefID from T_SMS_Send"));
+  EXPECT_EQ("13912345678", db_->ExecForScalarStr("select Phone from T_SMS_SendItem"));
+  EXPECT_EQ("尊敬的李四您好，您已于2024-03-05 10:16，购物5.00元。【本店】",
+            PosSaleSmsText("李四", "2024-03-05 10:16", 5, false));
 
   PosTicket t;
   std::string msg;

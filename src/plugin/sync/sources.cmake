@@ -4,6 +4,7 @@ list(APPEND VEK_PLUGIN_SOURCES
   sync/change_files.cpp
   sync/mob_files.cpp
   sync/outbox.cpp
+  sync/notices.cpp
 )
 
 list(APPEND VEK_PLUGIN_TESTS sync_change_files_test)
