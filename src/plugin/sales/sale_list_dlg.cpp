@@ -16,6 +16,7 @@
 #include "data/db_read.h"
 #include "frame/cust_base_dlg.h"
 #include "frame/func_table.h"
+#include "frame/modal_dialogs.h"
 #include "platform/message.h"
 #include "sales/sale_editor_actions.h"
 #include "vekcommon/sel_data.h"
@@ -60,6 +61,8 @@ bool CSaleListDlg::OnInitDialog() {
   toolbar_->AddItem(kCmdDelete, "删除 Del");
   toolbar_->AddItem(0, "");
   toolbar_->AddItem(kCmdExport, "导出 F9");
+  // The settlement is the receivables area's dialog; hidden when that area is not built in.
+  if (IsModalDialogRegistered("CVekMonthBalanceDlg")) toolbar_->AddItem(kCmdSettle, "销售结算");
   toolbar_->onCommand = [this](int id) { OnToolCommand(id); };
   layout->addWidget(toolbar_);
 
@@ -379,6 +382,10 @@ void CSaleListDlg::OnToolCommand(int id) {
       break;
     case kCmdMore:
       LoadMore();
+      break;
+    case kCmdSettle:
+      // A settlement or an unlock changes which bills can be edited: show them afresh.
+      if (RunRegisteredDialog("CVekMonthBalanceDlg", this, "")) Search();
       break;
     case kCmdExport: {
       if (worker_) return;

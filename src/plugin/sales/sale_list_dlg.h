@@ -45,6 +45,7 @@ class CSaleListDlg : public CPluginDlg {
     kCmdUnaudit,
     kCmdExport,
     kCmdMore,
+    kCmdSettle,  // the sales settlement (lock and unlock of past days)
   };
   static constexpr int kPageSize = 100;
   enum Column { kColCode = 0, kColDate, kColKind, kColCustomer, kColSalesman, kColQuantity,

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "receivables/month_bal_dlg.h"
 #include "sales/sale_windows_fixture.h"
 #include "vekcontrol/vek_bars.h"
 #include "vekcontrol/vek_edits.h"
@@ -110,6 +111,23 @@ TEST_F(SaleListDlgTest, DeletesAndAuditsTheTickedBillsAndSaysWhatItDid) {
   EXPECT_EQ(1, dlg->List()->GetItemCount());
   EXPECT_EQ(ra.billCode, dlg->List()->GetItemText(0, CSaleListDlg::kColCode));
   (void)rb;
+}
+
+// 销售结算 of the list opens the settlement; a lock there makes the list show its bills afresh.
+TEST_F(SaleListDlgTest, TheSettlementOpensFromTheListAndTheListReloadsAfterALock) {
+  AddBills(1, "2024-03-05");
+  CSaleListDlg* dlg = OpenList();
+  ASSERT_EQ(1, dlg->List()->GetItemCount());
+  AddBills(1, "2024-03-05", "李四");
+  ui_.OnNextDialog([](QDialog& d) {
+    auto& settle = dynamic_cast<CVekMonthBalanceDlg&>(d);
+    settle.LockTime()->SetTimeText("2024-03-05 23:59:59");
+    EXPECT_TRUE(settle.Lock());
+    return static_cast<int>(QDialog::Rejected);
+  });
+  dlg->OnToolCommand(CSaleListDlg::kCmdSettle);
+  EXPECT_EQ("1", db_->ExecForScalarStr("select count(1) from T_MonthBalance where BillType=1"));
+  EXPECT_EQ(2, dlg->List()->GetItemCount());
 }
 
 TEST_F(SaleListDlgTest, OpensABillInTheEditorThroughTheHost) {
