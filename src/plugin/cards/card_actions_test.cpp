@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <map>
 
-#include "data/settings.h"
 #include "cards/card_issue_action.h"
+#include "data/settings.h"
 #include "member/card_ledger.h"
 #include "member/card_password.h"
 #include "member/card_read.h"

@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "cards/card_export_bar.h"
 #include "cards/card_wnd.h"
+#include "frame/export_bar.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/vek_edits.h"
 #include "vekcontrol/vek_list_ctrl.h"
@@ -79,7 +79,7 @@ bool CCardListBase::OnInitDialog() {
   auto* foot = new QHBoxLayout;
   auto* more = new QPushButton(QString::fromUtf8("加载更多"), this);
   connect(more, &QPushButton::clicked, this, [this] { LoadMore(); });
-  export_ = new CCardExportBar(this);
+  export_ = new CExportBar(this);
   foot->addWidget(export_, 1);
   foot->addStretch(0);
   foot->addWidget(more);
@@ -146,7 +146,7 @@ bool CCardListBase::Export() {
     CustWnd::Tip("正在导出，请稍候！", list_);
     return false;
   }
-  const std::string path = CardWnd::PickExportFile(this, SheetName());
+  const std::string path = PickExportFile(this, SheetName());
   if (path.empty()) return false;
   // Every row of the filter, read here (the database belongs to this thread).
   std::vector<std::vector<std::string>> cells;
@@ -159,6 +159,7 @@ bool CCardListBase::Export() {
   std::vector<std::string> header;
   for (const auto& col : Columns()) header.push_back(col.first);
   header.erase(header.begin());  // no row numbers in the file
-  return export_->Start(std::make_unique<CCardExportJob>(path, SheetName(), header,
-                                                         std::move(cells), NumberColumns()));
+  return export_->Start(std::make_unique<CSheetExportJob>(
+      SheetExport{path, SheetName(), false, header, AmountColumns(NumberColumns(), header.size()),
+                  std::move(cells)}));
 }

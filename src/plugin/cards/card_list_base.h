@@ -13,7 +13,7 @@
 #include "frame/plugin_dlg.h"
 #include "member/card_lists.h"
 
-class CCardExportBar;
+class CExportBar;
 class CVekDateTime;
 class CVekEdit;
 class CVekListCtrl;
@@ -43,7 +43,7 @@ class CCardListBase : public CPluginDlg {
   CVekEdit* SearchEdit() const { return search_; }
   CVekSelectWnd* Shop() const { return shop_; }
   CVekSelectWnd* Operator() const { return operator_; }
-  CCardExportBar* ExportBar() const { return export_; }
+  CExportBar* ExportBar() const { return export_; }
   const CVekDataCommon::CardListTotals& Totals() const { return totals_; }
   int ShownRows() const { return static_cast<int>(rows_.size()); }
 
@@ -76,7 +76,7 @@ class CCardListBase : public CPluginDlg {
   CVekEdit* search_ = nullptr;
   CVekSelectWnd* shop_ = nullptr;
   CVekSelectWnd* operator_ = nullptr;
-  CCardExportBar* export_ = nullptr;
+  CExportBar* export_ = nullptr;
   CVekDataCommon::CardListFilter shown_;  // the filter of the rows shown
   CVekDataCommon::CardListTotals totals_;
   std::vector<CustWnd::Row> rows_;

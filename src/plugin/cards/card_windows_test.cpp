@@ -14,12 +14,7 @@
 #include <set>
 #include <sstream>
 
-#include "customer/cust_windows_test_support.h"
-#include "frame/func_table.h"
-#include "member/card_actions.h"
-#include "cards/card_export_bar.h"
 #include "cards/card_issue_action.h"
-#include "member/card_password.h"
 #include "cards/cust_card_list_dlg.h"
 #include "cards/cust_card_used_list_dlg.h"
 #include "cards/vip_card_ck_consume_dlg.h"
@@ -32,6 +27,11 @@
 #include "cards/vip_card_pk_consume_dlg.h"
 #include "cards/vip_card_psw_dlg.h"
 #include "cards/web_vip_his_dlg.h"
+#include "customer/cust_windows_test_support.h"
+#include "frame/export_bar.h"
+#include "frame/func_table.h"
+#include "member/card_actions.h"
+#include "member/card_password.h"
 #include "vekcontrol/vek_bars.h"
 #include "vekcontrol/vek_edits.h"
 #include "vekcontrol/vek_select_wnd.h"

@@ -5,14 +5,14 @@
 
 #include <cmath>
 
+#include "cards/vip_card_psw_dlg.h"
 #include "frame/cust_base_dlg.h"
 #include "ledger/accounts.h"
-#include "cards/vip_card_psw_dlg.h"
+#include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/qt_text.h"
 #include "vekcontrol/vek_edits.h"
 #include "vekcontrol/vek_select_wnd.h"
-#include "vekcommon/util.h"
 
 namespace CardWnd {
 
@@ -75,27 +75,6 @@ void ShowResult(bool ok, const CVekDataCommon::CardActionResult& r, QWidget* at)
   CustWnd::Tip(r.msg, at);
   std::string why;
   if (!CVekDataCommon::PrintCardTicketIfAsked(r, why)) CustWnd::Say(why, at, VEK_ICON_WARNING);
-}
-
-std::string PickExportFile(QWidget* owner, const std::string& suggestedName) {
-  QFileDialog dlg(owner);
-  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-  dlg.setAcceptMode(QFileDialog::AcceptSave);
-  dlg.setFileMode(QFileDialog::AnyFile);
-  dlg.setNameFilter(QString::fromUtf8("Excel (*.xlsx)"));
-  dlg.setDirectory(ToQ(CUtil::GetCurrentPath()));
-  // Chinese names stay; only what could leave the folder or break a name goes.
-  std::string name;
-  for (const char c : suggestedName)
-    name += std::string("/\\:*?\"<>|").find(c) == std::string::npos ? c : '_';
-  if (name.empty() || name[0] == '.') name = "_" + name;
-  dlg.selectFile(ToQ(name + ".xlsx"));
-  if (RunModalDialog(dlg, "ExportFileDlg") != QDialog::Accepted) return "";
-  const QStringList files = dlg.selectedFiles();
-  if (files.isEmpty()) return "";
-  std::string file = FromQ(files.front());
-  if (file.size() < 5 || file.substr(file.size() - 5) != ".xlsx") file += ".xlsx";
-  return file;
 }
 
 }  // namespace CardWnd

@@ -48,9 +48,4 @@ bool AskCardPassword(const CVekDataCommon::MemberCard& card, QWidget* owner,
 // a success the ticket is printed when asked (a print failure is said, the action stands).
 void ShowResult(bool ok, const CVekDataCommon::CardActionResult& r, QWidget* at);
 
-// The .xlsx file an export writes to, picked through the interaction object (the dialog
-// "ExportFileDlg"); "" when cancelled. The suggested name is reduced to safe characters; the
-// extension is added when missing.
-std::string PickExportFile(QWidget* owner, const std::string& suggestedName);
-
 }  // namespace CardWnd

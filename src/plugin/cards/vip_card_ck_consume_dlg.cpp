@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "frame/cust_base_dlg.h"
 #include "cards/card_wnd.h"
+#include "frame/cust_base_dlg.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/vek_edits.h"
 

@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "cards/card_wnd.h"
 #include "data/vocabulary.h"
 #include "frame/cust_base_dlg.h"
 #include "member/card_actions.h"
-#include "cards/card_wnd.h"
 #include "member/member_points.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"

@@ -4,11 +4,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "cards/card_wnd.h"
 #include "frame/cust_base_dlg.h"
 #include "member/card_actions.h"
 #include "member/card_ledger.h"
 #include "member/card_lists.h"
-#include "cards/card_wnd.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/vek_edits.h"
 #include "vekcontrol/vek_list_ctrl.h"

@@ -7,13 +7,7 @@
 
 #include <memory>
 
-#include "data/db_read.h"
-#include "frame/func_table.h"
-#include "member/card_actions.h"
-#include "member/card_ledger.h"
 #include "cards/card_wnd.h"
-#include "member/member_points.h"
-#include "member/online_card.h"
 #include "cards/vip_card_ck_consume_dlg.h"
 #include "cards/vip_card_cz.h"
 #include "cards/vip_card_detail_dlg.h"
@@ -22,6 +16,12 @@
 #include "cards/vip_card_pk_consume_dlg.h"
 #include "cards/vip_card_psw_dlg.h"
 #include "cards/web_vip_his_dlg.h"
+#include "data/db_read.h"
+#include "frame/func_table.h"
+#include "member/card_actions.h"
+#include "member/card_ledger.h"
+#include "member/member_points.h"
+#include "member/online_card.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/qt_text.h"

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "cards/vip_card_opt_dlg.h"
 #include "frame/cust_base_dlg.h"
 #include "frame/plugin_dlg.h"
 #include "member/card_read.h"
-#include "cards/vip_card_opt_dlg.h"
 
 class CVekBtn;
 class CVekCheckBox;

@@ -6,13 +6,13 @@
 
 #include <map>
 
+#include "cards/card_wnd.h"
 #include "data/vocabulary.h"
 #include "docs/vek_print.h"
+#include "frame/export_bar.h"
 #include "member/card_actions.h"
-#include "cards/card_export_bar.h"
 #include "member/card_ledger.h"
 #include "member/card_lists.h"
-#include "cards/card_wnd.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/vek_edits.h"
@@ -91,7 +91,7 @@ CVipCardHisDlg::CVipCardHisDlg(QWidget* parent) : QWidget(parent) {
                               {"操作", 50}});
   list_->onLinkClick = [this](int row, int) { DeleteRow(row); };
   layout->addWidget(list_, 1);
-  export_ = new CCardExportBar(this);
+  export_ = new CExportBar(this);
   layout->addWidget(export_);
 }
 
@@ -193,11 +193,11 @@ bool CVipCardHisDlg::Export() {
     return false;
   }
   const std::string title = card_.cardNo + "的消费记录";
-  const std::string path = CardWnd::PickExportFile(this, title);
+  const std::string path = PickExportFile(this, title);
   if (path.empty()) return false;
   std::vector<std::vector<std::string>> cells;
   for (const Row& r : rows_) cells.push_back(ExportCells(r));
-  return export_->Start(std::make_unique<CCardExportJob>(path, title, ExportHeader(),
-                                                         std::move(cells),
-                                                         std::vector<int>{9, 11}));
+  const std::vector<std::string> header = ExportHeader();
+  return export_->Start(std::make_unique<CSheetExportJob>(SheetExport{
+      path, title, false, header, AmountColumns({9, 11}, header.size()), std::move(cells)}));
 }

@@ -14,7 +14,7 @@
 #include "frame/cust_base_dlg.h"
 #include "member/card_read.h"
 
-class CCardExportBar;
+class CExportBar;
 class CVekDateTime;
 class CVekListCtrl;
 class CVekSelectWnd;
@@ -33,7 +33,7 @@ class CVipCardHisDlg : public QWidget {
   CVekDateTime* From() const { return from_; }
   CVekDateTime* To() const { return to_; }
   CVekSelectWnd* Type() const { return type_; }
-  CCardExportBar* ExportBar() const { return export_; }
+  CExportBar* ExportBar() const { return export_; }
   const std::vector<CustWnd::Row>& Rows() const { return rows_; }
   // Called after a row was deleted (the card's figures moved).
   std::function<void()> onChanged;
@@ -49,5 +49,5 @@ class CVipCardHisDlg : public QWidget {
   CVekDateTime* from_;
   CVekDateTime* to_;
   CVekSelectWnd* type_;
-  CCardExportBar* export_;
+  CExportBar* export_;
 };

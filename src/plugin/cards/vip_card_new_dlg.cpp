@@ -7,15 +7,15 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "cards/card_wnd.h"
+#include "cards/vip_card_psw_dlg.h"
 #include "customer/base_data.h"
 #include "data/db_read.h"
 #include "frame/cust_base_dlg.h"
 #include "frame/func_table.h"
 #include "member/card_lists.h"
-#include "cards/card_wnd.h"
 #include "member/member_points.h"
 #include "member/vip_card_issue.h"
-#include "cards/vip_card_psw_dlg.h"
 #include "vekcommon/sel_data.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/plugin_dlg.h"
 #include "cards/card_issue_action.h"
+#include "frame/plugin_dlg.h"
 
 class CVekDateTime;
 class CVekEdit;

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "data/vocabulary.h"
 #include "cards/card_wnd.h"
+#include "data/vocabulary.h"
 #include "member/member_points.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"

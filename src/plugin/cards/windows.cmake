@@ -3,7 +3,6 @@
 # prompt, the web history, and the card issue and card operation lists.
 list(APPEND VEK_PLUGIN_SOURCES
   cards/card_wnd.cpp
-  cards/card_export_bar.cpp
   cards/card_list_base.cpp
   cards/vip_card_dlg.cpp
   cards/vip_card_new_dlg.cpp

@@ -191,6 +191,8 @@ TEST_F(SmsWindow, ClosingMidSendLosesNothing) {
   ui_.AnswerNext(1);
   ASSERT_TRUE(dlg->Send());
   ASSERT_TRUE(WaitUntil([&] { return dlg->Sending(); }));
+  // The service has done the batch's work and hangs before its reply.
+  ASSERT_TRUE(WaitUntil([&] { return Delivered().size() == 100u; }));
   delete dlg;  // waits for the batch on the wire (it times out) and records it as not sent
   server_.ReleaseHang();
   EXPECT_EQ(Int("select count(1) from T_SMS_SendItem where Status=1"), 0);

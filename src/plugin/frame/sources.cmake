@@ -10,6 +10,8 @@ list(APPEND VEK_PLUGIN_SOURCES
   frame/base_multi_thread.cpp
   frame/customer_main_dlg.cpp
   frame/cust_base_dlg.cpp
+  frame/sheet_export.cpp
+  frame/export_bar.cpp
 )
 
 list(APPEND VEK_PLUGIN_TESTS frame_dispatch_test frame_thread_test)

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "data/settings.h"
 #include "care/sms_sender.h"
+#include "data/settings.h"
 #include "member/card_ledger.h"
 #include "member/member_points.h"
 #include "suite-server/suite_server.h"

@@ -1,12 +1,10 @@
 #include "member/card_lists.h"
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <utility>
 #include <exception>
 #include <filesystem>
+#include <utility>
 
 #include "data/db_read.h"
 #include "data/vocabulary.h"
@@ -261,60 +259,5 @@ CardHistoryTexts CardHistoryCells(int cardType, int optType, double add, double 
 }
 
 // ---- Export ----
-
-CCardExportJob::CCardExportJob(std::string path, std::string sheet,
-                               std::vector<std::string> headers,
-                               std::vector<std::vector<std::string>> rows,
-                               std::vector<int> numberColumns)
-    : path_(std::move(path)),
-      sheet_(std::move(sheet)),
-      headers_(std::move(headers)),
-      rows_(std::move(rows)),
-      numbers_(std::move(numberColumns)) {}
-
-CCardExportJob::~CCardExportJob() { WaitForThreads(); }
-
-bool CCardExportJob::Start() {
-  done_ = 0;
-  finished_ = succeeded_ = false;
-  return StartThread(nullptr);
-}
-
-void CCardExportJob::Run(void*) {
-  bool ok = false;
-  if (lxw_workbook* book = workbook_new(path_.c_str())) {
-    // Sheet names hold at most 31 characters and none of []:*?/\ .
-    std::string sheet;
-    for (const char c : sheet_)
-      if (std::string("[]:*?/\\").find(c) == std::string::npos) sheet += c;
-    lxw_worksheet* ws = workbook_add_worksheet(book, sheet.empty() ? nullptr : sheet.c_str());
-    if (!ws) ws = workbook_add_worksheet(book, nullptr);
-    lxw_format* bold = workbook_add_format(book);
-    format_set_bold(bold);
-    lxw_format* amount = workbook_add_format(book);
-    format_set_num_format(amount, "0.00");
-    for (size_t c = 0; c < headers_.size(); ++c)
-      worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), headers_[c].c_str(), bold);
-    for (size_t r = 0; r < rows_.size() && !cancel_ && !StopRequested(); ++r) {
-      for (size_t c = 0; c < rows_[r].size(); ++c) {
-        const auto col = static_cast<lxw_col_t>(c);
-        const auto row = static_cast<lxw_row_t>(r + 1);
-        const std::string& v = rows_[r][c];
-        if (std::find(numbers_.begin(), numbers_.end(), static_cast<int>(c)) != numbers_.end())
-          worksheet_write_number(ws, row, col, CUtil::RoundAs(CUtil::ToDouble(v), 2), amount);
-        else if (!v.empty())
-          worksheet_write_string(ws, row, col, v.c_str(), nullptr);
-      }
-      done_ = static_cast<int>(r + 1);
-    }
-    ok = workbook_close(book) == LXW_NO_ERROR && !cancel_ && !StopRequested();
-  }
-  if (!ok) {
-    std::error_code ec;
-    std::filesystem::remove(path_, ec);
-  }
-  succeeded_ = ok;
-  finished_ = true;
-}
 
 }  // namespace CVekDataCommon

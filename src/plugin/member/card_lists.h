@@ -7,13 +7,11 @@
 // export job touches no database: the window reads the rows, the job only writes the file.
 #pragma once
 
-#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "data/db_adapter.h"
-#include "frame/base_multi_thread.h"
 
 namespace CVekDataCommon {
 
@@ -69,35 +67,5 @@ struct CardHistoryTexts {
 CardHistoryTexts CardHistoryCells(int cardType, int optType, double add, double free,
                                   double getAmount, int isTongji, double discount,
                                   const std::string& start, const std::string& end);
-
-// Writes rows under a header row to a sheet of an .xlsx file on a worker thread. Columns
-// whose index is in numberColumns are written as numbers with two decimals. Progress,
-// cancellation and the outcome may be read from any thread; a cancelled or failed export
-// leaves no file.
-class CCardExportJob : public CBaseMultiThread {
- public:
-  CCardExportJob(std::string path, std::string sheet, std::vector<std::string> headers,
-                 std::vector<std::vector<std::string>> rows, std::vector<int> numberColumns);
-  ~CCardExportJob() override;
-
-  bool Start();
-  void Cancel() { cancel_ = true; }
-  int Done() const { return done_; }
-  int Total() const { return static_cast<int>(rows_.size()); }
-  bool Finished() const { return finished_; }
-  bool Succeeded() const { return succeeded_; }
-  bool Cancelled() const { return cancel_; }
-  const std::string& Path() const { return path_; }
-
-  void Run(void* param) override;
-
- private:
-  std::string path_, sheet_;
-  std::vector<std::string> headers_;
-  std::vector<std::vector<std::string>> rows_;
-  std::vector<int> numbers_;
-  std::atomic<int> done_{0};
-  std::atomic<bool> cancel_{false}, finished_{false}, succeeded_{false};
-};
 
 }  // namespace CVekDataCommon

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "receivables/cust_finance_dlg.h"
 #include "customer/cust_list_dlg.h"
 #include "customer/cust_windows_test_support.h"
 #include "frame/modal_dialogs.h"
+#include "receivables/cust_finance_dlg.h"
 #include "receivables/cust_owe_money_dlg.h"
 #include "receivables/deposit_dlg.h"
 #include "receivables/opening_dlg.h"

@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
-#include "data/db_read.h"
-#include "data/vocabulary.h"
 #include "customer/customer_records.h"
 #include "data/bill_extend.h"
-#include "vekcommon/util.h"
+#include "data/db_read.h"
+#include "data/vocabulary.h"
 #include "sales/product_lookup.h"
+#include "vekcommon/util.h"
 
 namespace CCustomerBLL {
 

@@ -91,7 +91,7 @@ bool CCallBackListDlg::OnInitDialog() {
                 Get(r, "ServiceName"), Get(r, "DoneDate").substr(0, 10), Get(r, "AdviserName"),
                 Get(r, "DoUserName"),  Get(r, "CallbackContent")};
       });
-  export_ = new ServiceWnd::CExportBar(this);
+  export_ = new CExportBar(this);
   layout->addWidget(export_);
   Search();
   return true;

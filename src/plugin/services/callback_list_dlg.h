@@ -43,7 +43,7 @@ class CCallBackListDlg : public CPluginDlg {
   CVekListCtrlNew* Waiting() const { return waiting_; }
   CVekListCtrl* List() const { return list_; }
   const std::vector<CustWnd::Row>& WaitingRows() const { return waitingRows_; }
-  ServiceWnd::CExportBar* ExportBar() const { return export_; }
+  CExportBar* ExportBar() const { return export_; }
 
  protected:
   bool OnInitDialog() override;
@@ -60,7 +60,7 @@ class CCallBackListDlg : public CPluginDlg {
   CVekEdit* caller_ = nullptr;
   CVekListCtrlNew* waiting_ = nullptr;
   CVekListCtrl* list_ = nullptr;
-  ServiceWnd::CExportBar* export_ = nullptr;
+  CExportBar* export_ = nullptr;
   std::unique_ptr<ServiceWnd::CPagedList> pages_;
   std::vector<CustWnd::Row> waitingRows_;
   CCustomerBLL::CallbackListFilter shown_;

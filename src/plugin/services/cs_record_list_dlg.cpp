@@ -98,7 +98,7 @@ bool CCSRecordListDlg::OnInitDialog() {
                 Get(r, "AdviserName"), Get(r, "DoUserName"), Get(r, "NextDate"),
                 Get(r, "CallBackID").empty() ? "否" : "是", Get(r, "Remark")};
       });
-  export_ = new ServiceWnd::CExportBar(this);
+  export_ = new CExportBar(this);
   layout->addWidget(export_);
   Search();
   return true;

@@ -48,7 +48,7 @@ class CCSRecordListDlg : public CPluginDlg {
   CVekCheckBox* NoCallbackCheck() const { return noCallback_; }
   CVekCheckBox* OwingCheck() const { return owing_; }
   CVekListCtrl* List() const { return list_; }
-  ServiceWnd::CExportBar* ExportBar() const { return export_; }
+  CExportBar* ExportBar() const { return export_; }
   const CCustomerBLL::CareListTotals& Totals() const { return totals_; }
 
  protected:
@@ -67,7 +67,7 @@ class CCSRecordListDlg : public CPluginDlg {
   CVekCheckBox* noCallback_ = nullptr;
   CVekCheckBox* owing_ = nullptr;
   CVekListCtrl* list_ = nullptr;
-  ServiceWnd::CExportBar* export_ = nullptr;
+  CExportBar* export_ = nullptr;
   std::unique_ptr<ServiceWnd::CPagedList> pages_;
   CCustomerBLL::CareListFilter shown_;
   CCustomerBLL::CareListTotals totals_;

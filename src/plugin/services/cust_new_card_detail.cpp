@@ -5,9 +5,9 @@
 
 #include "frame/modal_dialogs.h"
 #include "ledger/customer_amounts.h"
-#include "services/cust_new_card.h"
 #include "member/service_cards.h"
 #include "services/care_records.h"
+#include "services/cust_new_card.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/vek_edits.h"

@@ -5,11 +5,11 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "data/vocabulary.h"
 #include "frame/func_table.h"
+#include "receivables/receivable_actions.h"
 #include "services/cust_new_card.h"
 #include "services/cust_new_card_detail.h"
-#include "data/vocabulary.h"
-#include "receivables/receivable_actions.h"
 #include "vekcommon/sel_data.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
@@ -104,7 +104,7 @@ bool CCustNewCardList::OnInitDialog() {
   auto* foot = new QHBoxLayout;
   footer_ = new CVekStatic(this);
   footer_->setStyleSheet("QLabel{font-weight:bold;color:#1a3d6d;}");
-  export_ = new ServiceWnd::CExportBar(this);
+  export_ = new CExportBar(this);
   foot->addWidget(footer_);
   foot->addWidget(export_, 1);
   layout->addLayout(foot);

@@ -50,7 +50,7 @@ class CCustNewCardList : public CPluginDlg {
   CVekCheckBox* ValidCheck() const { return valid_; }
   CVekListCtrl* List() const { return list_; }
   CVekStatic* Footer() const { return footer_; }
-  ServiceWnd::CExportBar* ExportBar() const { return export_; }
+  CExportBar* ExportBar() const { return export_; }
 
  protected:
   bool OnInitDialog() override;
@@ -68,7 +68,7 @@ class CCustNewCardList : public CPluginDlg {
   CVekCheckBox* valid_ = nullptr;
   CVekListCtrl* list_ = nullptr;
   CVekStatic* footer_ = nullptr;
-  ServiceWnd::CExportBar* export_ = nullptr;
+  CExportBar* export_ = nullptr;
   std::unique_ptr<ServiceWnd::CPagedList> pages_;
   CCustomerBLL::SerCardListFilter shown_;
 };

@@ -17,16 +17,14 @@
 
 #include "data/db_adapter.h"
 #include "frame/cust_base_dlg.h"
-#include "services/sheet_export.h"
+#include "frame/export_bar.h"
+#include "frame/sheet_export.h"
 
 class CVekDateTime;
 class CVekEdit;
 class CVekListCtrl;
 class CVekNumberEdit;
 class CVekSelectWnd;
-class QProgressBar;
-class QPushButton;
-class QTimer;
 
 namespace ServiceWnd {
 
@@ -53,31 +51,6 @@ void FillCustomers(CVekSelectWnd* select);
 void FillUsers(CVekSelectWnd* select, bool allowNone);
 void FillAccounts(CVekSelectWnd* select);
 
-// The .xlsx file an export writes to, picked through the interaction object ("ExportFileDlg");
-// "" when cancelled. The suggested name keeps Chinese, loses what could leave the folder.
-std::string PickExportFile(QWidget* owner, const std::string& suggestedName);
-
-// The progress bar and cancel button of a running export; hidden until one starts. The outcome
-// is said when it is done: "导出成功！", "导出失败！", "导出已取消！".
-class CExportBar : public QWidget {
- public:
-  explicit CExportBar(QWidget* parent);
-  ~CExportBar() override;
-  bool Start(std::unique_ptr<CVekDataCommon::CSheetExportJob> job);
-  bool Running() const { return job_ != nullptr; }
-  void Cancel();
-  // Waits until the running export has finished and its outcome was said (tests).
-  void WaitFinished();
-  const std::string& LastOutcome() const { return outcome_; }
-
- private:
-  void Poll();
-  std::unique_ptr<CVekDataCommon::CSheetExportJob> job_;
-  QProgressBar* bar_;
-  QPushButton* cancel_;
-  QTimer* timer_;
-  std::string outcome_;
-};
 
 // A grid whose rows are read a page at a time: the first page on Reload, the next when the
 // grid is scrolled to its end or on LoadMore. Column 0 is the row number; cells(row) gives the

@@ -2,7 +2,6 @@
 # call-back list and editor, the repair history and editor, and what they share (paged lists,
 # the .xlsx export on a worker thread).
 list(APPEND VEK_PLUGIN_SOURCES
-  services/sheet_export.cpp
   services/service_wnd.cpp
   services/services_list_dlg.cpp
   services/service_edit_dlg.cpp

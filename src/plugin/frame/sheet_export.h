@@ -1,4 +1,5 @@
-// An export of listed rows to an .xlsx workbook on a worker thread: a title row, a header row,
+// An export of listed rows to an .xlsx workbook on a worker thread: a title row (unless
+// titleRow is false), a header row,
 // then the rows, each column written as text (decimals -1) or as a number with that many
 // decimals. Progress, cancellation and the outcome may be read from any thread; a cancelled or
 // failed export leaves no file. The job touches no database: the window reads the rows first.
@@ -15,6 +16,7 @@ namespace CVekDataCommon {
 struct SheetExport {
   std::string path;
   std::string title;  // the first row; also the sheet's name (cut to what a sheet name takes)
+  bool titleRow = true;  // false: the sheet starts with the header row
   std::vector<std::string> headers;
   std::vector<int> decimals;  // per column: -1 text, n >= 0 a number with n decimals
   std::vector<std::vector<std::string>> rows;
@@ -41,6 +43,10 @@ class CSheetExportJob : public CBaseMultiThread {
   std::atomic<int> done_{0};
   std::atomic<bool> cancel_{false}, finished_{false}, succeeded_{false};
 };
+
+// The decimals of a sheet of count columns whose listed columns are amounts (2 decimals), the
+// others text.
+std::vector<int> AmountColumns(const std::vector<int>& columns, size_t count);
 
 // The decimals of an export given as text ("-1,-1,2,..."), one per column.
 std::vector<int> ParseDecimals(const std::string& text);

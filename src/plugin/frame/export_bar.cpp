@@ -1,15 +1,41 @@
-#include "cards/card_export_bar.h"
+#include "frame/export_bar.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
-#include "frame/cust_base_dlg.h"
+#include <algorithm>
 
-CCardExportBar::CCardExportBar(QWidget* parent) : QWidget(parent) {
+#include "frame/cust_base_dlg.h"
+#include "vekcommon/util.h"
+#include "vekcontrol/interaction.h"
+#include "vekcontrol/qt_text.h"
+
+std::string PickExportFile(QWidget* owner, const std::string& suggestedName) {
+  QFileDialog dlg(owner);
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  dlg.setNameFilter(QString::fromUtf8("Excel (*.xlsx)"));
+  dlg.setDirectory(ToQ(CUtil::GetCurrentPath()));
+  std::string name;
+  for (const char c : suggestedName)
+    name += std::string("/\\:*?\"<>|").find(c) == std::string::npos ? c : '_';
+  if (name.empty() || name[0] == '.') name = "_" + name;
+  dlg.selectFile(ToQ(name + ".xlsx"));
+  if (RunModalDialog(dlg, "ExportFileDlg") != QDialog::Accepted) return "";
+  const QStringList files = dlg.selectedFiles();
+  if (files.isEmpty()) return "";
+  std::string file = FromQ(files.front());
+  if (file.size() < 5 || file.substr(file.size() - 5) != ".xlsx") file += ".xlsx";
+  return file;
+}
+
+CExportBar::CExportBar(QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   bar_ = new QProgressBar(this);
@@ -24,11 +50,11 @@ CCardExportBar::CCardExportBar(QWidget* parent) : QWidget(parent) {
   setVisible(false);
 }
 
-CCardExportBar::~CCardExportBar() {
+CExportBar::~CExportBar() {
   if (job_) job_->Cancel();  // the job's destructor waits for its thread
 }
 
-bool CCardExportBar::Start(std::unique_ptr<CVekDataCommon::CCardExportJob> job) {
+bool CExportBar::Start(std::unique_ptr<CVekDataCommon::CSheetExportJob> job) {
   if (job_ || !job) return false;
   bar_->setRange(0, std::max(1, job->Total()));
   bar_->setValue(0);
@@ -45,11 +71,11 @@ bool CCardExportBar::Start(std::unique_ptr<CVekDataCommon::CCardExportJob> job) 
   return true;
 }
 
-void CCardExportBar::Cancel() {
+void CExportBar::Cancel() {
   if (job_) job_->Cancel();
 }
 
-void CCardExportBar::Poll() {
+void CExportBar::Poll() {
   if (!job_) return;
   bar_->setValue(job_->Done());
   if (!job_->Finished()) return;
@@ -60,7 +86,7 @@ void CCardExportBar::Poll() {
   CustWnd::Tip(outcome_, parentWidget());
 }
 
-void CCardExportBar::WaitFinished() {
+void CExportBar::WaitFinished() {
   while (job_) {
     QCoreApplication::processEvents();
     if (job_ && job_->Finished()) Poll();

@@ -1,4 +1,4 @@
-#include "services/sheet_export.h"
+#include "frame/sheet_export.h"
 
 #include <xlsxwriter.h>
 
@@ -49,11 +49,12 @@ void CSheetExportJob::Run(void*) {
       }
       numbers.push_back(f);
     }
-    worksheet_write_string(ws, 0, 0, sheet_.title.c_str(), bold);
+    lxw_row_t top = 0;
+    if (sheet_.titleRow) worksheet_write_string(ws, top++, 0, sheet_.title.c_str(), bold);
     for (size_t c = 0; c < sheet_.headers.size(); ++c)
-      worksheet_write_string(ws, 1, static_cast<lxw_col_t>(c), sheet_.headers[c].c_str(), bold);
+      worksheet_write_string(ws, top, static_cast<lxw_col_t>(c), sheet_.headers[c].c_str(), bold);
     for (size_t r = 0; r < sheet_.rows.size() && !cancel_ && !StopRequested(); ++r) {
-      const auto row = static_cast<lxw_row_t>(r + 2);
+      const auto row = static_cast<lxw_row_t>(top + 1 + r);
       for (size_t c = 0; c < sheet_.rows[r].size(); ++c) {
         const auto col = static_cast<lxw_col_t>(c);
         const std::string& v = sheet_.rows[r][c];
@@ -81,6 +82,13 @@ std::vector<int> ParseDecimals(const std::string& text) {
   std::vector<int> out;
   for (const std::string& p : parts) out.push_back(static_cast<int>(CUtil::ToInt(CUtil::Trim(p))));
   return out;
+}
+
+std::vector<int> AmountColumns(const std::vector<int>& columns, size_t count) {
+  std::vector<int> decimals(count, -1);
+  for (int c : columns)
+    if (c >= 0 && static_cast<size_t>(c) < count) decimals[static_cast<size_t>(c)] = 2;
+  return decimals;
 }
 
 }  // namespace CVekDataCommon
