@@ -130,7 +130,7 @@ int64_t SaveReceiptLine(const ReceiptLineRow& r) {
 }
 
 std::string SaveOneLineReceipt(const OneLineReceipt& r) {
-  const std::string date = CUtil::GetCurDateTimeString(0);
+  const std::string date = r.recDate.empty() ? CUtil::GetCurDateTimeString(0) : r.recDate;
   const std::string recCode = CVekDataCommon::GetNewBillCode(Db(), kCodeReceipt, date);
   if (recCode.empty()) throw std::runtime_error("no receipt code");
   ReceiptMainRow head;
@@ -139,9 +139,11 @@ std::string SaveOneLineReceipt(const OneLineReceipt& r) {
   head.billType = r.type;
   head.companyCode = r.headerCustCode;
   head.companyName = r.custName;
-  head.billAmount = head.recAmount = r.amount;
+  head.recAmount = r.amount;
+  head.billAmount = r.billAmount < 0 ? r.amount : r.billAmount;
+  head.oweAmount = r.oweAmount;
   head.remark = r.remark;
-  head.userName = CUtil::GetMemoryValue("_CURUSERNAME");
+  head.userName = r.userName.empty() ? CUtil::GetMemoryValue("_CURUSERNAME") : r.userName;
   head.recDate = date;
   ReceiptLineRow line;
   line.mainBillId = SaveReceiptMain(head);
@@ -152,13 +154,17 @@ std::string SaveOneLineReceipt(const OneLineReceipt& r) {
   line.companyCode = r.custCode;
   line.companyName = r.custName;
   line.amountType = kAmountMoney;
-  line.billAmount = line.recAmount = r.amount;
+  line.billAmount = head.billAmount;
+  line.recAmount = r.amount;
+  line.oweAmount = r.oweAmount;
   line.recDate = date;
   line.remark = r.lineRemark.empty() ? r.remark : r.lineRemark;
   line.accountId = r.accountId;
   line.accountName = r.accountName;
   line.projectName = r.projectName;
-  line.projectId = ReadInt("select ID from T_Project where ProjectName=?", {r.projectName});
+  line.projectId = r.projectId != 0
+                       ? r.projectId
+                       : ReadInt("select ID from T_Project where ProjectName=?", {r.projectName});
   line.srcBillFileKey = r.srcBillFileKey;
   if (SaveReceiptLine(line) <= 0) throw std::runtime_error("receipt line " + recCode);
   CVekDataCommon::IncreaseBillCode(Db(), kCodeReceipt, date);

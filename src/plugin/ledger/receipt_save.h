@@ -84,8 +84,9 @@ struct ReceiptLineRow {
 int64_t SaveReceiptMain(const ReceiptMainRow& row);
 int64_t SaveReceiptLine(const ReceiptLineRow& row);
 
-// A receipt of one line of money taken today into one account under one income item (a bill's
-// fee, card money): header and line have the same type.
+// A receipt of one line of money taken into one account under one income item (a bill's fee,
+// card money, what a service card or a care record is paid): header and line have the same
+// type.
 struct OneLineReceipt {
   int type = 0;                // header and line type
   std::string billCode;        // the document it belongs to ("" for none)
@@ -96,8 +97,13 @@ struct OneLineReceipt {
   std::string lineRemark;  // of the line ("" for the header's)
   int64_t accountId = 0;
   std::string accountName;
-  std::string projectName;  // the income item, looked up by name in T_Project
+  std::string projectName;  // the income item, looked up by name in T_Project unless projectId
+  int64_t projectId = 0;
   std::string srcBillFileKey;
+  std::string recDate;      // "yyyy-MM-dd"; "" today
+  double billAmount = -1;   // the document's amount; below 0 the amount received
+  double oweAmount = 0;     // what the document still owes
+  std::string userName;     // "" the user logged in
 };
 // Draws a receipt code, writes the header and its line and advances the numbering. Returns the
 // receipt's code. Throws (after the adapter logged a failed statement) on any failure, so the

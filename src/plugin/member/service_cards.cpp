@@ -89,45 +89,22 @@ void BookIssueReceipt(const ServiceCardRecord& c, const std::string& billCode,
   std::string accName;
   if (!GetReceiptAccount(accountName, accId, accName))
     throw std::runtime_error("no account " + accountName);
-  const std::string date = c.startDate.substr(0, 10);
-  const std::string recCode = CVekDataCommon::GetNewBillCode(Db(), kCodeReceipt, date);
-  if (recCode.empty()) throw std::runtime_error("no receipt code");
   const std::string remark = custName + "[" + accName + "]账户收款" + MoneyText(c.getAmount);
-
-  ReceiptMainRow head;
-  head.recCode = recCode;
-  head.billCode = billCode;
-  head.billType = kRecLineCardPay;
-  head.companyCode = c.custCode;
-  head.companyName = custName;
-  head.billAmount = RoundMoney(c.discountPrice);
-  head.recAmount = RoundMoney(c.getAmount);
-  head.oweAmount = owe;
-  head.remark = remark;
-  head.userName = operatorName;
-  head.recDate = date;
-  const int64_t mainId = SaveReceiptMain(head);
-  if (mainId <= 0) throw std::runtime_error("receipt header");
-  CVekDataCommon::IncreaseBillCode(Db(), kCodeReceipt, date);
-
-  ReceiptLineRow line;
-  line.mainBillId = mainId;
-  line.recCode = recCode;
-  line.billCode = billCode;
-  line.billType = kRecLineCardPay;
-  line.companyCode = c.custCode;
-  line.companyName = custName;
-  line.amountType = kAmountMoney;
-  line.billAmount = head.billAmount;
-  line.recAmount = head.recAmount;
-  line.oweAmount = owe;
-  line.recDate = date;
-  line.remark = remark;
-  line.accountId = accId;
-  line.accountName = accName;
-  line.projectId = kProjectSales;
-  line.projectName = kProjectSalesName;
-  if (SaveReceiptLine(line) <= 0) throw std::runtime_error("receipt line");
+  SaveOneLineReceipt({.type = kRecLineCardPay,
+                      .billCode = billCode,
+                      .headerCustCode = c.custCode,
+                      .custCode = c.custCode,
+                      .custName = custName,
+                      .amount = RoundMoney(c.getAmount),
+                      .remark = remark,
+                      .accountId = accId,
+                      .accountName = accName,
+                      .projectName = kProjectSalesName,
+                      .projectId = kProjectSales,
+                      .recDate = c.startDate.substr(0, 10),
+                      .billAmount = RoundMoney(c.discountPrice),
+                      .oweAmount = owe,
+                      .userName = operatorName});
 }
 
 // A box set takes one unit of its product out of stock under the card's bill.

@@ -87,44 +87,23 @@ void BookRecordReceipt(const CareRecord& r, const std::string& id, const std::st
   std::string accName;
   if (!GetReceiptAccount(r.account, accId, accName))
     throw std::runtime_error("no account " + r.account);
-  const std::string date = r.doneDate.substr(0, 10);
-  const std::string recCode = CVekDataCommon::GetNewBillCode(Db(), kCodeReceipt, date);
-  if (recCode.empty()) throw std::runtime_error("no receipt code");
   const std::string remark = userName + "[" + accName + "]账户收款" + MoneyText(r.getAmount);
-  ReceiptMainRow head;
-  head.recCode = recCode;
-  head.billCode = billCode;
-  head.billType = kRecLineRecordPay;
-  head.companyCode = r.custCode;
-  head.companyName = custName;
-  head.billAmount = RoundMoney(r.discountPrice);
-  head.recAmount = RoundMoney(r.getAmount);
-  head.oweAmount = owe;
-  head.remark = remark;
-  head.userName = userName;
-  head.recDate = date;
-  const int64_t mainId = SaveReceiptMain(head);
-  if (mainId <= 0) throw std::runtime_error("receipt header");
-  CVekDataCommon::IncreaseBillCode(Db(), kCodeReceipt, date);
-  ReceiptLineRow line;
-  line.mainBillId = mainId;
-  line.recCode = recCode;
-  line.billCode = billCode;
-  line.billType = kRecLineRecordPay;
-  line.companyCode = r.custCode;
-  line.companyName = custName;
-  line.amountType = kAmountMoney;
-  line.billAmount = head.billAmount;
-  line.recAmount = head.recAmount;
-  line.oweAmount = owe;
-  line.recDate = date;
-  line.remark = remark;
-  line.accountId = accId;
-  line.accountName = accName;
-  line.projectId = kProjectSales;
-  line.projectName = kProjectSalesName;
-  line.srcBillFileKey = id;
-  if (SaveReceiptLine(line) <= 0) throw std::runtime_error("receipt line");
+  SaveOneLineReceipt({.type = kRecLineRecordPay,
+                      .billCode = billCode,
+                      .headerCustCode = r.custCode,
+                      .custCode = r.custCode,
+                      .custName = custName,
+                      .amount = RoundMoney(r.getAmount),
+                      .remark = remark,
+                      .accountId = accId,
+                      .accountName = accName,
+                      .projectName = kProjectSalesName,
+                      .projectId = kProjectSales,
+                      .srcBillFileKey = id,
+                      .recDate = r.doneDate.substr(0, 10),
+                      .billAmount = RoundMoney(r.discountPrice),
+                      .oweAmount = owe,
+                      .userName = userName});
 }
 
 void WriteReminders(const CareRecord& r, const std::string& id, const std::string& custName,
