@@ -160,6 +160,6 @@ bool CCardListBase::Export() {
   for (const auto& col : Columns()) header.push_back(col.first);
   header.erase(header.begin());  // no row numbers in the file
   return export_->Start(std::make_unique<CSheetExportJob>(
-      SheetExport{path, SheetName(), false, header, AmountColumns(NumberColumns(), header.size()),
+      SheetExport{{path, SheetName(), false, header, AmountColumns(NumberColumns(), header.size())},
                   std::move(cells)}));
 }

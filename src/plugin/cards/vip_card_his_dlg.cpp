@@ -199,5 +199,5 @@ bool CVipCardHisDlg::Export() {
   for (const Row& r : rows_) cells.push_back(ExportCells(r));
   const std::vector<std::string> header = ExportHeader();
   return export_->Start(std::make_unique<CSheetExportJob>(SheetExport{
-      path, title, false, header, AmountColumns({9, 11}, header.size()), std::move(cells)}));
+      {path, title, false, header, AmountColumns({9, 11}, header.size())}, std::move(cells)}));
 }

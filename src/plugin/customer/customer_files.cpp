@@ -1,7 +1,5 @@
 #include "customer/customer_files.h"
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <fstream>
 #include <set>
@@ -10,8 +8,9 @@
 
 #include "customer/base_data.h"
 #include "customer/customer_records.h"
-#include "data/user_action.h"
 #include "data/db_read.h"
+#include "data/user_action.h"
+#include "frame/sheet_export.h"
 #include "vekcommon/util.h"
 
 namespace CCustomerBLL {
@@ -217,34 +216,31 @@ const std::vector<CustExportColumn>& CustExportColumns() {
 bool ExportCustomersXlsx(const std::string& path,
                          const std::vector<std::map<std::string, std::string>>& rows,
                          const std::function<void(int)>& progress) {
-  lxw_workbook* book = workbook_new(path.c_str());
-  if (!book) return false;
-  lxw_worksheet* sheet = workbook_add_worksheet(book, "客户资料");
-  lxw_format* title = workbook_add_format(book);
-  format_set_bold(title);
-  lxw_format* amount = workbook_add_format(book);
-  format_set_num_format(amount, "0.00");
+  using namespace CVekDataCommon;
   const auto& columns = CustExportColumns();
-  for (size_t c = 0; c < columns.size(); ++c) {
-    worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), columns[c].title, title);
-    worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                         columns[c].format == 8 ? 12 : 16, nullptr);
+  SheetLayout layout{path, "客户资料", false, {}, {}, {}};
+  for (const auto& column : columns) {
+    layout.headers.push_back(column.title);
+    layout.decimals.push_back(column.format == 8 ? 2 : -1);
+    layout.widths.push_back(column.format == 8 ? 12 : 16);
   }
-  for (size_t r = 0; r < rows.size(); ++r) {
-    const lxw_row_t at = static_cast<lxw_row_t>(r + 1);
-    for (size_t c = 0; c < columns.size(); ++c) {
-      auto it = rows[r].find(columns[c].field);
-      const std::string value = it == rows[r].end() ? std::string() : it->second;
-      if (columns[c].format == 8) {
-        worksheet_write_number(sheet, at, static_cast<lxw_col_t>(c),
-                               CUtil::RoundAs(CUtil::ToDouble(value), 2), amount);
-      } else if (!value.empty()) {
-        worksheet_write_string(sheet, at, static_cast<lxw_col_t>(c), value.c_str(), nullptr);
-      }
-    }
-    if (progress) progress(static_cast<int>(r + 1));
-  }
-  return workbook_close(book) == LXW_NO_ERROR;
+  size_t next = 0;
+  const SheetOutcome outcome = WriteSheet(
+      layout,
+      [&](std::vector<SheetCell>& cells) {
+        if (next >= rows.size()) return false;
+        for (const auto& column : columns) {
+          auto it = rows[next].find(column.field);
+          cells.emplace_back(it == rows[next].end() ? std::string() : it->second);
+        }
+        ++next;
+        return true;
+      },
+      nullptr,
+      [&](int done) {
+        if (progress) progress(done);
+      });
+  return outcome == SheetOutcome::kWritten;
 }
 
 bool ImportCustomers(const std::string& path, CustImportResult& result, std::string& msg,

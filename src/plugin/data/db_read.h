@@ -60,6 +60,16 @@ inline bool ReadRowIf(const std::string& sql, const DbParams& params,
   return ReadRowIf(Db(), sql, params, fields);
 }
 
+// The current row of a statement on a connection of its own (a worker thread's) read the way a
+// CDbQuery row is, so that one row reader serves both.
+struct StatementRow {
+  SQLite::Statement& s;
+  std::string getStringField(int c) const { return s.getColumn(c).getString(); }
+  int getIntField(int c) const { return s.getColumn(c).getInt(); }
+  int64_t getInt64Field(const char* name) const { return s.getColumn(name).getInt64(); }
+  double getFloatField(int c) const { return s.getColumn(c).getDouble(); }
+};
+
 // A piece of SQL text with the values of its "?", in order: the filters and computed columns
 // a caller builds (never with a value in the text).
 struct SqlPart {

@@ -21,6 +21,90 @@ std::string SheetName(const std::string& title) {
 
 }  // namespace
 
+SheetOutcome WriteSheet(const SheetLayout& layout,
+                        const std::function<bool(std::vector<SheetCell>& cells)>& next,
+                        const std::function<bool()>& cancelled,
+                        const std::function<void(int done)>& rowDone) {
+  lxw_workbook* book = workbook_new(layout.path.c_str());
+  if (!book) return SheetOutcome::kCannotOpen;
+  auto drop = [&](SheetOutcome outcome) {
+    std::error_code ec;
+    std::filesystem::remove(layout.path, ec);
+    return outcome;
+  };
+  try {
+    const std::string name = SheetName(layout.title);
+    lxw_worksheet* ws = workbook_add_worksheet(book, name.empty() ? nullptr : name.c_str());
+    if (!ws) ws = workbook_add_worksheet(book, nullptr);
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+    std::vector<lxw_format*> numbers;
+    for (int d : layout.decimals) {
+      lxw_format* f = nullptr;
+      if (d >= 0) {
+        f = workbook_add_format(book);
+        const std::string pattern = d == 0 ? "0" : "0." + std::string(static_cast<size_t>(d), '0');
+        format_set_num_format(f, pattern.c_str());
+      }
+      numbers.push_back(f);
+    }
+    for (size_t c = 0; c < layout.widths.size(); ++c)
+      worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                           layout.widths[c], nullptr);
+    lxw_row_t top = 0;
+    if (layout.titleRow) worksheet_write_string(ws, top++, 0, layout.title.c_str(), bold);
+    for (size_t c = 0; c < layout.headers.size(); ++c)
+      worksheet_write_string(ws, top, static_cast<lxw_col_t>(c), layout.headers[c].c_str(), bold);
+    std::vector<SheetCell> cells;
+    int done = 0;
+    while (true) {
+      if (cancelled && cancelled()) {
+        workbook_close(book);
+        return drop(SheetOutcome::kCancelled);
+      }
+      cells.clear();
+      if (!next(cells)) break;
+      const auto row = static_cast<lxw_row_t>(top + 1 + done);
+      for (size_t c = 0; c < cells.size(); ++c) {
+        const auto col = static_cast<lxw_col_t>(c);
+        const int d = c < layout.decimals.size() ? layout.decimals[c] : -1;
+        if (const double* v = std::get_if<double>(&cells[c])) {
+          worksheet_write_number(ws, row, col, d >= 0 ? CUtil::RoundAs(*v, d) : *v,
+                                 d >= 0 ? numbers[c] : nullptr);
+        } else {
+          const std::string& text = std::get<std::string>(cells[c]);
+          if (d >= 0)
+            worksheet_write_number(ws, row, col, CUtil::RoundAs(CUtil::ToDouble(text), d), numbers[c]);
+          else if (!text.empty())
+            worksheet_write_string(ws, row, col, text.c_str(), nullptr);
+        }
+      }
+      ++done;
+      if (rowDone) rowDone(done);
+    }
+  } catch (...) {
+    workbook_close(book);
+    drop(SheetOutcome::kFailed);
+    throw;
+  }
+  if (workbook_close(book) != LXW_NO_ERROR) return drop(SheetOutcome::kFailed);
+  return SheetOutcome::kWritten;
+}
+
+std::string SheetOutcomeText(SheetOutcome outcome) {
+  switch (outcome) {
+    case SheetOutcome::kCannotOpen:
+      return "无法写入文件！";
+    case SheetOutcome::kFailed:
+      return "导出失败！";
+    case SheetOutcome::kCancelled:
+      return "已取消导出！";
+    case SheetOutcome::kWritten:
+      break;
+  }
+  return "";
+}
+
 CSheetExportJob::CSheetExportJob(SheetExport sheet) : sheet_(std::move(sheet)) {}
 
 CSheetExportJob::~CSheetExportJob() { WaitForThreads(); }
@@ -32,47 +116,17 @@ bool CSheetExportJob::Start() {
 }
 
 void CSheetExportJob::Run(void*) {
-  bool ok = false;
-  if (lxw_workbook* book = workbook_new(sheet_.path.c_str())) {
-    const std::string name = SheetName(sheet_.title);
-    lxw_worksheet* ws = workbook_add_worksheet(book, name.empty() ? nullptr : name.c_str());
-    if (!ws) ws = workbook_add_worksheet(book, nullptr);
-    lxw_format* bold = workbook_add_format(book);
-    format_set_bold(bold);
-    std::vector<lxw_format*> numbers;
-    for (int d : sheet_.decimals) {
-      lxw_format* f = nullptr;
-      if (d >= 0) {
-        f = workbook_add_format(book);
-        const std::string pattern = d == 0 ? "0" : "0." + std::string(static_cast<size_t>(d), '0');
-        format_set_num_format(f, pattern.c_str());
-      }
-      numbers.push_back(f);
-    }
-    lxw_row_t top = 0;
-    if (sheet_.titleRow) worksheet_write_string(ws, top++, 0, sheet_.title.c_str(), bold);
-    for (size_t c = 0; c < sheet_.headers.size(); ++c)
-      worksheet_write_string(ws, top, static_cast<lxw_col_t>(c), sheet_.headers[c].c_str(), bold);
-    for (size_t r = 0; r < sheet_.rows.size() && !cancel_ && !StopRequested(); ++r) {
-      const auto row = static_cast<lxw_row_t>(top + 1 + r);
-      for (size_t c = 0; c < sheet_.rows[r].size(); ++c) {
-        const auto col = static_cast<lxw_col_t>(c);
-        const std::string& v = sheet_.rows[r][c];
-        const int d = c < sheet_.decimals.size() ? sheet_.decimals[c] : -1;
-        if (d >= 0)
-          worksheet_write_number(ws, row, col, CUtil::RoundAs(CUtil::ToDouble(v), d), numbers[c]);
-        else if (!v.empty())
-          worksheet_write_string(ws, row, col, v.c_str(), nullptr);
-      }
-      done_ = static_cast<int>(r + 1);
-    }
-    ok = workbook_close(book) == LXW_NO_ERROR && !cancel_ && !StopRequested();
-  }
-  if (!ok) {
-    std::error_code ec;
-    std::filesystem::remove(sheet_.path, ec);
-  }
-  succeeded_ = ok;
+  size_t next = 0;
+  const SheetOutcome outcome = WriteSheet(
+      sheet_,
+      [&](std::vector<SheetCell>& cells) {
+        if (next >= sheet_.rows.size()) return false;
+        cells.assign(sheet_.rows[next].begin(), sheet_.rows[next].end());
+        ++next;
+        return true;
+      },
+      [&] { return cancel_ || StopRequested(); }, [&](int done) { done_ = done; });
+  succeeded_ = outcome == SheetOutcome::kWritten;
   finished_ = true;
 }
 

@@ -1,24 +1,50 @@
-// An export of listed rows to an .xlsx workbook on a worker thread: a title row (unless
-// titleRow is false), a header row,
-// then the rows, each column written as text (decimals -1) or as a number with that many
-// decimals. Progress, cancellation and the outcome may be read from any thread; a cancelled or
-// failed export leaves no file. The job touches no database: the window reads the rows first.
+// Lists exported to .xlsx workbooks. WriteSheet is the one writer: a title row (unless titleRow
+// is false), a header row, then the rows, each column written as text (decimals -1) or as a
+// number with that many decimals; a cancelled or failed write leaves no file. CSheetExportJob
+// runs it on a worker thread over rows the window read first, with progress, cancellation and
+// the outcome readable from any thread; exports that read their rows on the worker thread
+// themselves (the sale, order and quotation lists) call WriteSheet there.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "frame/base_multi_thread.h"
 
 namespace CVekDataCommon {
 
-struct SheetExport {
+struct SheetLayout {
   std::string path;
   std::string title;  // the first row; also the sheet's name (cut to what a sheet name takes)
   bool titleRow = true;  // false: the sheet starts with the header row
   std::vector<std::string> headers;
-  std::vector<int> decimals;  // per column: -1 text, n >= 0 a number with n decimals
+  // Per column: -1 as the cell is (text as text, a number unformatted); n >= 0 a number with n
+  // decimals (a text cell read as a number).
+  std::vector<int> decimals;
+  std::vector<double> widths;  // per column; none for the default width
+};
+
+// One cell of a row: text or a number.
+using SheetCell = std::variant<std::string, double>;
+
+enum class SheetOutcome { kWritten, kCannotOpen, kFailed, kCancelled };
+
+// Writes the rows next() gives (it fills the cells and returns false after the last row);
+// cancelled() is asked before each row and rowDone(n) told after the n-th. Anything but
+// kWritten leaves no file. What next() throws is thrown on after the file was removed.
+SheetOutcome WriteSheet(const SheetLayout& layout,
+                        const std::function<bool(std::vector<SheetCell>& cells)>& next,
+                        const std::function<bool()>& cancelled,
+                        const std::function<void(int done)>& rowDone);
+
+// What the user is told of an outcome other than kWritten: "无法写入文件！", "导出失败！",
+// "已取消导出！" ("" for kWritten).
+std::string SheetOutcomeText(SheetOutcome outcome);
+
+struct SheetExport : SheetLayout {
   std::vector<std::vector<std::string>> rows;
 };
 

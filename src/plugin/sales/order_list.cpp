@@ -2,7 +2,6 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <xlsxwriter.h>
 
 #include <exception>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "data/db_read.h"
 #include "data/settings.h"
 #include "data/vocabulary.h"
+#include "frame/sheet_export.h"
 #include "sales/order_actions.h"
 #include "vekcommon/util.h"
 
@@ -180,8 +180,7 @@ bool QueryOrderItems(int64_t orderId, std::vector<OrderItemRow>& rows, std::stri
 bool ExportOrderListXlsx(const std::string& dbPath, const OrderListFilter& f,
                          const std::string& path, const std::function<void(int, int)>& progress,
                          const std::atomic<bool>& cancel, std::string& msg) {
-  namespace fs = std::filesystem;
-  lxw_workbook* book = nullptr;
+  using namespace CVekDataCommon;
   try {
     SQLite::Database db(dbPath, SQLite::OPEN_READONLY);
     db.setBusyTimeout(5000);
@@ -193,70 +192,41 @@ bool ExportOrderListXlsx(const std::string& dbPath, const OrderListFilter& f,
       Bind(count, values);
       if (count.executeStep()) total = count.getColumn(0).getInt();
     }
-    book = workbook_new(path.c_str());
-    if (!book) {
-      msg = "无法写入文件！";
-      return false;
-    }
-    lxw_worksheet* sheet = workbook_add_worksheet(book, "销售订单");
-    lxw_format* bold = workbook_add_format(book);
-    format_set_bold(bold);
-    lxw_format* money = workbook_add_format(book);
-    format_set_num_format(money, "0.00");
-    const char* titles[] = {"单号", "日期", "客户", "状态", "订购数量", "发货数量", "金额",
-                            "折后金额", "订金", "欠款", "送货地址", "操作员", "备注"};
-    for (lxw_col_t c = 0; c < 13; ++c) {
-      worksheet_write_string(sheet, 0, c, titles[c], bold);
-      worksheet_set_column(sheet, c, c, c == 0 || c == 2 || c == 10 ? 18 : 11, nullptr);
-    }
     SQLite::Statement q(db, std::string(kColumns) + where +
                                 " order by a.BillDate desc,a.OrderID desc");
     Bind(q, values);
+    const SheetLayout layout{path, "销售订单", false,
+                             {"单号", "日期", "客户", "状态", "订购数量", "发货数量", "金额",
+                              "折后金额", "订金", "欠款", "送货地址", "操作员", "备注"},
+                             {-1, -1, -1, -1, -1, -1, 2, 2, 2, 2, -1, -1, -1},
+                             {18, 11, 18, 11, 11, 11, 11, 11, 11, 11, 18, 11, 11}};
     int done = 0;
-    while (q.executeStep()) {
-      if (cancel.load()) throw std::runtime_error("cancelled");
-      struct {
-        SQLite::Statement& s;
-        std::string getStringField(int c) { return s.getColumn(c).getString(); }
-        int getIntField(int c) { return s.getColumn(c).getInt(); }
-        int64_t getInt64Field(const char*) { return s.getColumn(0).getInt64(); }
-        double getFloatField(int c) { return s.getColumn(c).getDouble(); }
-      } row{q};
-      const OrderListRow r = RowOf(row);
-      const lxw_row_t at = static_cast<lxw_row_t>(++done);
-      const std::string head[] = {r.billCode, r.billDate, r.custName, OrderStatusText(r.status)};
-      for (lxw_col_t c = 0; c < 4; ++c) worksheet_write_string(sheet, at, c, head[c].c_str(), nullptr);
-      const double numbers[] = {r.orderCount, r.recCount, r.billAmount, r.discountAmount,
-                                r.deposit, r.owe};
-      for (lxw_col_t c = 0; c < 6; ++c)
-        worksheet_write_number(sheet, at, c + 4, numbers[c], c < 2 ? nullptr : money);
-      const std::string tail[] = {r.sendAddr, r.userName, r.remark};
-      for (lxw_col_t c = 0; c < 3; ++c)
-        worksheet_write_string(sheet, at, c + 10, tail[c].c_str(), nullptr);
-      if (progress && (done % 500 == 0 || done == total)) progress(done, total);
-    }
-    const lxw_error closed = workbook_close(book);
-    book = nullptr;
-    if (closed != LXW_NO_ERROR) {
-      msg = "导出失败！";
-      std::error_code ec;
-      fs::remove(path, ec);
+    const SheetOutcome outcome = WriteSheet(
+        layout,
+        [&](std::vector<SheetCell>& cells) {
+          if (!q.executeStep()) return false;
+          StatementRow row{q};
+          const OrderListRow r = RowOf(row);
+          cells = {r.billCode, r.billDate, r.custName, OrderStatusText(r.status), r.orderCount,
+                   r.recCount, r.billAmount, r.discountAmount, r.deposit, r.owe, r.sendAddr,
+                   r.userName, r.remark};
+          return true;
+        },
+        [&] { return cancel.load(); },
+        [&](int n) {
+          done = n;
+          if (progress && (n % 500 == 0 || n == total)) progress(n, total);
+        });
+    if (outcome != SheetOutcome::kWritten) {
+      msg = SheetOutcomeText(outcome);
       return false;
     }
     if (progress) progress(done, total);
     msg = "共导出" + std::to_string(done) + "条销售订单！";
     return true;
   } catch (const std::exception& e) {
-    const bool cancelled = cancel.load();
-    if (book) workbook_close(book);
-    std::error_code ec;
-    fs::remove(path, ec);
-    if (cancelled) {
-      msg = "已取消导出！";
-    } else {
-      LogOpError("CCustomerBLL::ExportOrderListXlsx", e);
-      msg = "导出失败！";
-    }
+    LogOpError("CCustomerBLL::ExportOrderListXlsx", e);
+    msg = "导出失败！";
   }
   return false;
 }

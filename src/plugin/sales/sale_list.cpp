@@ -2,7 +2,6 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <xlsxwriter.h>
 
 #include <cstdio>
 #include <exception>
@@ -10,6 +9,7 @@
 
 #include "data/db_read.h"
 #include "data/vocabulary.h"
+#include "frame/sheet_export.h"
 #include "sales/sale_bill.h"
 #include "sales/sale_draft.h"
 #include "vekcommon/util.h"
@@ -144,8 +144,7 @@ bool QuerySaleListTotals(const SaleListFilter& f, SaleListTotals& t, std::string
 bool ExportSaleListXlsx(const std::string& dbPath, const SaleListFilter& f,
                         const std::string& path, const std::function<void(int, int)>& progress,
                         const std::atomic<bool>& cancel, std::string& msg) {
-  namespace fs = std::filesystem;
-  lxw_workbook* book = nullptr;
+  using namespace CVekDataCommon;
   try {
     SQLite::Database db(dbPath, SQLite::OPEN_READONLY);
     db.setBusyTimeout(5000);
@@ -157,67 +156,40 @@ bool ExportSaleListXlsx(const std::string& dbPath, const SaleListFilter& f,
       for (size_t i = 0; i < values.size(); ++i) count.bind(static_cast<int>(i + 1), values[i]);
       if (count.executeStep()) total = count.getColumn(0).getInt();
     }
-    book = workbook_new(path.c_str());
-    if (!book) {
-      msg = "无法写入文件！";
-      return false;
-    }
-    lxw_worksheet* sheet = workbook_add_worksheet(book, "销售单");
-    lxw_format* bold = workbook_add_format(book);
-    format_set_bold(bold);
-    lxw_format* money = workbook_add_format(book);
-    format_set_num_format(money, "0.00");
-    const char* titles[] = {"单号", "日期", "类型", "客户", "销售员", "数量", "金额", "折后金额",
-                            "已收", "欠款", "状态", "操作员", "备注"};
-    for (lxw_col_t c = 0; c < 13; ++c) {
-      worksheet_write_string(sheet, 0, c, titles[c], bold);
-      worksheet_set_column(sheet, c, c, c == 0 || c == 3 ? 18 : 11, nullptr);
-    }
     SQLite::Statement q(db, std::string(kColumns) + where + " order by s.BillDate desc,s.SaleID desc");
     for (size_t i = 0; i < values.size(); ++i) q.bind(static_cast<int>(i + 1), values[i]);
+    SheetLayout layout{path, "销售单", false,
+                       {"单号", "日期", "类型", "客户", "销售员", "数量", "金额", "折后金额", "已收",
+                        "欠款", "状态", "操作员", "备注"},
+                       {-1, -1, -1, -1, -1, -1, 2, 2, 2, 2, -1, -1, -1},
+                       {18, 11, 11, 18, 11, 11, 11, 11, 11, 11, 11, 11, 11}};
     int done = 0;
-    while (q.executeStep()) {
-      if (cancel.load()) throw std::runtime_error("cancelled");
-      struct {
-        SQLite::Statement& s;
-        std::string getStringField(int c) { return s.getColumn(c).getString(); }
-        int getIntField(int c) { return s.getColumn(c).getInt(); }
-        int64_t getInt64Field(const char*) { return s.getColumn(0).getInt64(); }
-        double getFloatField(int c) { return s.getColumn(c).getDouble(); }
-      } row{q};
-      const SaleListRow r = RowOf(row);
-      const lxw_row_t at = static_cast<lxw_row_t>(++done);
-      const std::string texts[] = {r.billCode, r.billDate, r.KindText(), r.custName, r.empName};
-      for (lxw_col_t c = 0; c < 5; ++c) worksheet_write_string(sheet, at, c, texts[c].c_str(), nullptr);
-      const double numbers[] = {r.quantity, r.billAmount, r.discountAmount, r.received, r.owed};
-      for (lxw_col_t c = 0; c < 5; ++c)
-        worksheet_write_number(sheet, at, c + 5, numbers[c], c == 0 ? nullptr : money);
-      const std::string tail[] = {r.bizStatus, r.userName, r.remark};
-      for (lxw_col_t c = 0; c < 3; ++c) worksheet_write_string(sheet, at, c + 10, tail[c].c_str(), nullptr);
-      if (progress && (done % 500 == 0 || done == total)) progress(done, total);
-    }
-    const lxw_error closed = workbook_close(book);
-    book = nullptr;
-    if (closed != LXW_NO_ERROR) {
-      msg = "导出失败！";
-      std::error_code ec;
-      fs::remove(path, ec);
+    const SheetOutcome outcome = WriteSheet(
+        layout,
+        [&](std::vector<SheetCell>& cells) {
+          if (!q.executeStep()) return false;
+          StatementRow row{q};
+          const SaleListRow r = RowOf(row);
+          cells = {r.billCode,   r.billDate,     r.KindText(),       r.custName, r.empName,
+                   r.quantity,   r.billAmount,   r.discountAmount,   r.received, r.owed,
+                   r.bizStatus,  r.userName,     r.remark};
+          return true;
+        },
+        [&] { return cancel.load(); },
+        [&](int n) {
+          done = n;
+          if (progress && (n % 500 == 0 || n == total)) progress(n, total);
+        });
+    if (outcome != SheetOutcome::kWritten) {
+      msg = SheetOutcomeText(outcome);
       return false;
     }
     if (progress) progress(done, total);
     msg = "共导出" + std::to_string(done) + "张销售单！";
     return true;
   } catch (const std::exception& e) {
-    const bool cancelled = cancel.load();
-    if (book) workbook_close(book);
-    std::error_code ec;
-    fs::remove(path, ec);
-    if (cancelled) {
-      msg = "已取消导出！";
-    } else {
-      LogOpError("CCustomerBLL::ExportSaleListXlsx", e);
-      msg = "导出失败！";
-    }
+    LogOpError("CCustomerBLL::ExportSaleListXlsx", e);
+    msg = "导出失败！";
   }
   return false;
 }

@@ -2,7 +2,6 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <xlsxwriter.h>
 
 #include <exception>
 #include <filesystem>
@@ -10,6 +9,7 @@
 
 #include "data/db_read.h"
 #include "data/vocabulary.h"
+#include "frame/sheet_export.h"
 #include "sales/sale_offer_actions.h"
 #include "vekcommon/util.h"
 
@@ -155,8 +155,7 @@ bool QueryOfferListTotals(const OfferListFilter& f, int64_t& count, double& amou
 bool ExportOfferListXlsx(const std::string& dbPath, const OfferListFilter& f,
                          const std::string& path, const std::function<void(int, int)>& progress,
                          const std::atomic<bool>& cancel, std::string& msg) {
-  namespace fs = std::filesystem;
-  lxw_workbook* book = nullptr;
+  using namespace CVekDataCommon;
   try {
     SQLite::Database db(dbPath, SQLite::OPEN_READONLY);
     db.setBusyTimeout(5000);
@@ -171,71 +170,47 @@ bool ExportOfferListXlsx(const std::string& dbPath, const OfferListFilter& f,
       bind(count);
       if (count.executeStep()) total = count.getColumn(0).getInt();
     }
-    book = workbook_new(path.c_str());
-    if (!book) {
-      msg = "无法写入文件！";
-      return false;
-    }
-    lxw_worksheet* sheet = workbook_add_worksheet(book, OfferKindText(f.mode).c_str());
-    lxw_format* bold = workbook_add_format(book);
-    format_set_bold(bold);
-    std::vector<std::string> titles = {"单号", "日期", OfferCounterpartText(f.mode), "操作员", "备注",
-                                       "金额", "折后金额"};
-    if (f.lines) titles = {"单号", "日期", OfferCounterpartText(f.mode), "操作员", "备注",
-                           "货品", "规格", "单位", "数量", "单价", "金额"};
-    for (lxw_col_t c = 0; c < titles.size(); ++c) {
-      worksheet_write_string(sheet, 0, c, titles[c].c_str(), bold);
-      worksheet_set_column(sheet, c, c, c == 0 || c == 2 || c == 5 ? 18 : 11, nullptr);
-    }
     SQLite::Statement q(db, Columns(f) + From(f) + where + Order(f));
     bind(q);
-    int done = 0;
-    while (q.executeStep()) {
-      if (cancel.load()) throw std::runtime_error("cancelled");
-      struct {
-        SQLite::Statement& s;
-        std::string getStringField(int c) { return s.getColumn(c).getString(); }
-        int64_t getInt64Field(const char*) { return s.getColumn(0).getInt64(); }
-        double getFloatField(int c) { return s.getColumn(c).getDouble(); }
-      } row{q};
-      const OfferListRow r = RowOf(row, f.lines);
-      const lxw_row_t at = static_cast<lxw_row_t>(++done);
-      const std::string texts[] = {r.billCode, r.billDate, r.custName, r.userName, r.remark};
-      for (lxw_col_t c = 0; c < 5; ++c) worksheet_write_string(sheet, at, c, texts[c].c_str(), nullptr);
-      if (f.lines) {
-        const std::string more[] = {r.prodName, r.property, r.unitName};
-        for (lxw_col_t c = 0; c < 3; ++c)
-          worksheet_write_string(sheet, at, c + 5, more[c].c_str(), nullptr);
-        const double numbers[] = {r.count, r.price, r.amount};
-        for (lxw_col_t c = 0; c < 3; ++c) worksheet_write_number(sheet, at, c + 8, numbers[c], nullptr);
-      } else {
-        worksheet_write_number(sheet, at, 5, r.billAmount, nullptr);
-        worksheet_write_number(sheet, at, 6, r.discountAmount, nullptr);
-      }
-      if (progress && (done % 500 == 0 || done == total)) progress(done, total);
+    SheetLayout layout{path, OfferKindText(f.mode), false,
+                       {"单号", "日期", OfferCounterpartText(f.mode), "操作员", "备注", "金额",
+                        "折后金额"},
+                       {},
+                       {18, 11, 18, 11, 11, 18, 11}};
+    if (f.lines) {
+      layout.headers = {"单号", "日期", OfferCounterpartText(f.mode), "操作员", "备注", "货品", "规格",
+                        "单位", "数量", "单价", "金额"};
+      layout.widths = {18, 11, 18, 11, 11, 18, 11, 11, 11, 11, 11};
     }
-    const lxw_error closed = workbook_close(book);
-    book = nullptr;
-    if (closed != LXW_NO_ERROR) {
-      msg = "导出失败！";
-      std::error_code ec;
-      fs::remove(path, ec);
+    int done = 0;
+    const SheetOutcome outcome = WriteSheet(
+        layout,
+        [&](std::vector<SheetCell>& cells) {
+          if (!q.executeStep()) return false;
+          StatementRow row{q};
+          const OfferListRow r = RowOf(row, f.lines);
+          cells = {r.billCode, r.billDate, r.custName, r.userName, r.remark};
+          if (f.lines)
+            cells.insert(cells.end(), {r.prodName, r.property, r.unitName, r.count, r.price, r.amount});
+          else
+            cells.insert(cells.end(), {r.billAmount, r.discountAmount});
+          return true;
+        },
+        [&] { return cancel.load(); },
+        [&](int n) {
+          done = n;
+          if (progress && (n % 500 == 0 || n == total)) progress(n, total);
+        });
+    if (outcome != SheetOutcome::kWritten) {
+      msg = SheetOutcomeText(outcome);
       return false;
     }
     if (progress) progress(done, total);
     msg = "共导出" + std::to_string(done) + "行！";
     return true;
   } catch (const std::exception& e) {
-    const bool cancelled = cancel.load();
-    if (book) workbook_close(book);
-    std::error_code ec;
-    fs::remove(path, ec);
-    if (cancelled) {
-      msg = "已取消导出！";
-    } else {
-      LogOpError("CCustomerBLL::ExportOfferListXlsx", e);
-      msg = "导出失败！";
-    }
+    LogOpError("CCustomerBLL::ExportOfferListXlsx", e);
+    msg = "导出失败！";
   }
   return false;
 }
