@@ -1,10 +1,11 @@
 // vek_gen_shop: writes a large demo shop into a new home folder.
 //   vek_gen_shop DIR [--scale F] [--customers N] [--products N] [--items-per-product N]
 //                    [--ledger N] [--cards N] [--ops-per-card N] [--sales N]
-//                    [--lines-per-sale N]
+//                    [--lines-per-sale N] [--orders N] [--offers N]
 // The defaults are the full size: 100,000 customers, 20,000 products with 2 items each,
 // 1,000,000 ledger rows, 50,000 cards with 4 operations each, 200,000 sale bills with 3
-// lines and a receipt each (9 in 10).
+// lines and a receipt each (9 in 10), 50,000 sale orders with 3 lines each and 10,000
+// quotations with 3 lines each.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(opt, "--ops-per-card")) sizes.opsPerCard = static_cast<int>(v);
     else if (!std::strcmp(opt, "--sales")) sizes.sales = static_cast<int>(v);
     else if (!std::strcmp(opt, "--lines-per-sale")) sizes.linesPerSale = static_cast<int>(v);
+    else if (!std::strcmp(opt, "--orders")) sizes.orders = static_cast<int>(v);
+    else if (!std::strcmp(opt, "--offers")) sizes.offers = static_cast<int>(v);
     else {
       std::fprintf(stderr, "unknown option %s\n", opt);
       return 2;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -47,6 +48,101 @@ std::string BillCodeFor(const char* prefix, int i) {
 }
 const std::string& SaleDay(int i) { return Days()[(i / kSalesPerDay) % 730]; }
 
+// A line of an order or a quotation: the item, its unit (the product's), count and price.
+struct GenLine {
+  int product, item;
+  double count, price;
+};
+GenLine OrderLine(int order, int l, int items, int itemsPerProduct) {
+  const int item = (order * 11 + l * 5) % items;
+  return {item / itemsPerProduct, item % itemsPerProduct, 1.0 + (order + l) % 5,
+          10.0 + (item / itemsPerProduct) % 500};
+}
+
+// Sale orders over the first days of the sale bills (one in ten closed, the rest being
+// delivered, no deposit), and quotations of the products of every fifth order to its customer
+// at 95% of the sale price, so a price refresh finds a quotation for some lines and falls back
+// to the sale price for the others.
+void AddOrdersAndOffers(CDBAdapter& db, const ShopSizes& z, int items) {
+  std::map<std::string, int> lastSerial;
+  for (int o = 0; o < z.orders; ++o) {
+    const int cust = GenOrderCustomer(o, z.customers);
+    const std::string code = GenOrderCode(o), fileKey = Fmt("DD%012lld", o);
+    const std::string& day = SaleDay(o);
+    const std::string custName = Fmt("客户%06lld", cust);
+    const int status = o % 10 == 9 ? 5 : 1;
+    double amount = 0, count = 0;
+    for (int l = 0; l < z.linesPerOrder; ++l) {
+      const GenLine g = OrderLine(o, l, items, z.itemsPerProduct);
+      amount += std::round(g.count * g.price * 100) / 100;
+      count += g.count;
+    }
+    db.ExecDML(
+        "INSERT INTO T_SaleOrderMain(BillCode,BillDate,CompanyCode,FileKey,CompanyName,BillAmount,"
+        "DiscountAmount,DiscountRate,GetAmount,OweAmount,OrderCount,RecCount,UserID,UserName,"
+        "SendAddr,CreateDate,LastUpdateDate,OrderStatus,AuditStatus,ClientNo) "
+        "VALUES (?,?,?,?,?,?,?,1,0,?,?,0,1,'admin','深圳市南山区科技园',?,?,?,3,'001')",
+        {code, day, GenCustCode(cust), fileKey, custName, Money(amount), Money(amount),
+         Money(amount), LineNum(count), day + " 11:00:00", day + " 11:00:00", status});
+    const int64_t orderId = db.LastInsertRowId();
+    lastSerial[NoDash(day)] = std::stoi(code.substr(12));
+    for (int l = 0; l < z.linesPerOrder; ++l) {
+      const GenLine g = OrderLine(o, l, items, z.itemsPerProduct);
+      const std::string unit = Fmt("U%02lld", g.product % 10);
+      db.ExecDML(
+          "INSERT INTO T_SaleOrderItem(OrderID,BillCode,CompanyCode,CompanyName,ProdID,ProdItemID,"
+          "ProdSearchCode,ProdName,ProdProperty,ProdUnitCode,ProdShowUnitCode,Coefficient,"
+          "ProdCount,RecCount,ProdShowCount,OrderCount,ProdPrice,ProdShowPrice,ProdDiscountPrice,"
+          "ProdDiscountRate,ProdAmount,BillDate,RowID,OrderStatus,AuditStatus) "
+          "VALUES (?,?,?,?,?,?,?,?,?,?,?,1,?,0,?,?,?,?,?,1,?,?,?,?,3)",
+          {orderId, code, GenCustCode(cust), custName, GenProdID(g.product),
+           GenProdItemID(g.product, g.item), Fmt("SP%06lld", g.product),
+           Fmt("商品%06lld", g.product), g.item % 2 ? "黑色,L" : "白色,M", unit, unit,
+           LineNum(g.count), LineNum(g.count), LineNum(g.count), LineNum(g.price),
+           LineNum(g.price), LineNum(g.price), Money(g.count * g.price), day,
+           fileKey + "-" + std::to_string(l + 1), status});
+    }
+  }
+  for (const auto& [period, serial] : lastSerial)
+    db.ExecDML("INSERT INTO T_BillCode(BillType,PreCode,YearMonth,LastNO) VALUES (?,?,?,?)",
+               {"XSDD", "XSDD", period, serial + 1});
+
+  for (int q = 0; q < z.offers; ++q) {
+    const int o = static_cast<int>((static_cast<long long>(q) * 5) % std::max(1, z.orders));
+    const int cust = GenOrderCustomer(o, z.customers);
+    const std::string code = BillCodeFor("BJD", q);
+    const std::string& day = SaleDay(o);
+    const std::string custName = Fmt("客户%06lld", cust);
+    double amount = 0;
+    for (int l = 0; l < z.linesPerOffer; ++l) {
+      const GenLine g = OrderLine(o, l % z.linesPerOrder, items, z.itemsPerProduct);
+      amount += std::round(g.count * g.price * 95) / 100;
+    }
+    db.ExecDML(
+        "INSERT INTO T_SaleOfferMain(BillCode,BillDate,BillType,CompanyCode,CompanyName,"
+        "BillAmount,DiscountAmount,DiscountRate,FileKey,UserID,UserName,CreateDate,LastUpdateDate,"
+        "ClientNo) VALUES (?,?,1,?,?,?,?,1,?,1,'admin',?,?,'001')",
+        {code, day, GenCustCode(cust), custName, Money(amount), Money(amount),
+         Fmt("BJ%012lld", q), day + " 09:00:00", day + " 09:00:00"});
+    const int64_t saleId = db.LastInsertRowId();
+    for (int l = 0; l < z.linesPerOffer; ++l) {
+      const GenLine g = OrderLine(o, l % z.linesPerOrder, items, z.itemsPerProduct);
+      const std::string unit = Fmt("U%02lld", g.product % 10);
+      const double price = g.price * 0.95;
+      db.ExecDML(
+          "INSERT INTO T_SaleOfferItem(SaleID,BillCode,BillDate,CompanyCode,CompanyName,ProdID,"
+          "ProdItemID,ProdSearchCode,ProdName,ProdProperty,ProdUnitCode,ProdShowUnitCode,"
+          "Coefficient,ProdCount,ProdShowCount,ProdPrice,ProdShowPrice,ProdAmount,CreateDate,"
+          "LastUpdateDate) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,1,?,?,?,?,?,?,?)",
+          {saleId, code, day, GenCustCode(cust), custName, GenProdID(g.product),
+           GenProdItemID(g.product, g.item), Fmt("SP%06lld", g.product),
+           Fmt("商品%06lld", g.product), g.item % 2 ? "黑色,L" : "白色,M", unit, unit,
+           LineNum(g.count), LineNum(g.count), LineNum(price), LineNum(price),
+           Money(g.count * price), day + " 09:00:00", day + " 09:00:00"});
+    }
+  }
+}
+
 }  // namespace
 
 ShopSizes ShopSizes::Scaled(double f) const {
@@ -57,6 +153,8 @@ ShopSizes ShopSizes::Scaled(double f) const {
   r.ledgerRows = s(ledgerRows);
   r.cards = static_cast<int>(s(cards));
   r.sales = static_cast<int>(s(sales));
+  r.orders = static_cast<int>(s(orders));
+  r.offers = static_cast<int>(s(offers));
   return r;
 }
 
@@ -67,6 +165,11 @@ std::string GenCardNo(int i) { return Fmt("V%07lld", i); }
 std::string GenCardID(int i) { return Fmt("VC%010lld", i); }
 std::string GenSaleCode(int i) { return BillCodeFor("XSJS", i); }
 std::string GenSaleDate(int i) { return SaleDay(i); }
+std::string GenOrderCode(int i) { return BillCodeFor("XSDD", i); }
+int GenOrderCustomer(int order, int customers) {
+  const int c = static_cast<int>((static_cast<long long>(order) * 3) % customers);
+  return c % 20 == 19 ? c - 1 : c;  // every twentieth is a supplier
+}
 
 bool GenerateShop(const std::string& homeDir, const ShopSizes& z, std::string& msg,
                   const std::function<void(const std::string&)>& progress) {
@@ -250,6 +353,8 @@ bool GenerateShop(const std::string& homeDir, const ShopSizes& z, std::string& m
         db.ExecDML("INSERT INTO T_BillCode(BillType,PreCode,YearMonth,LastNO) VALUES (?,?,?,?)",
                    {prefix, prefix, period, serial + 1});
     say("sale bills " + std::to_string(z.sales));
+    AddOrdersAndOffers(db, z, items);
+    say("sale orders " + std::to_string(z.orders) + ", quotations " + std::to_string(z.offers));
     tx.Commit();
     db.ExecDML("PRAGMA journal_mode = WAL;");
     db.ExecDML("PRAGMA synchronous = FULL;");

@@ -1,6 +1,6 @@
 // A large demo shop over the shop schema, for benchmarks and load trials: customers,
 // products with items and attributes, a stock ledger, member cards with operations,
-// and sale bills with lines and receipts. Keys are regular ("C0000042", "P000042-1",
+// sale bills with lines and receipts, sale orders with lines and quotations. Keys are regular ("C0000042", "P000042-1",
 // "V0000042", "XSJS20230101001"...) so benchmarks can pick existing records.
 #pragma once
 
@@ -17,6 +17,10 @@ struct ShopSizes {
   int opsPerCard = 4;
   int sales = 200000;
   int linesPerSale = 3;
+  int orders = 50000;  // sale orders, one in ten closed
+  int linesPerOrder = 3;
+  int offers = 10000;  // quotations, each quoting the products of an order to its customer
+  int linesPerOffer = 3;
 
   // Every count multiplied by f (at least 1 of each).
   ShopSizes Scaled(double f) const;
@@ -36,3 +40,7 @@ std::string GenCardNo(int i);
 std::string GenCardID(int i);
 std::string GenSaleCode(int i);
 std::string GenSaleDate(int i);  // "yyyy-MM-dd"
+std::string GenOrderCode(int i);
+// The customer (index for GenCustCode) an order goes to; quotation j quotes the products of
+// order 5 * j to the same customer.
+int GenOrderCustomer(int order, int customers);
