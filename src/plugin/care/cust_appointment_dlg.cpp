@@ -121,6 +121,10 @@ bool CCustAppointmentDlg::OnInitDialog() {
   for (size_t i = 0; i < employeeNames_.size(); ++i)
     employees_->InsertItem(static_cast<int>(i), employeeNames_[i]);
   Reload();
+  BindKey(VK_F1 + 1, [this] { EditBooking(0); });
+  BindKey(VK_F1 + 4, [this] { Reload(); });
+  BindKey(VK_F1 + 5, [this] { ShiftDay(-1); });
+  BindKey(VK_F1 + 6, [this] { ShiftDay(1); });
   return true;
 }
 
@@ -252,22 +256,3 @@ bool CCustAppointmentDlg::DeleteBooking(int row) {
   return ok;
 }
 
-BOOL CCustAppointmentDlg::PreTranslateMessage(MSG* msg) {
-  if (!msg || msg->message != WM_KEYDOWN) return 0;
-  switch (static_cast<int>(msg->wParam)) {
-    case VK_F1 + 1:
-      EditBooking(0);
-      return 1;
-    case VK_F1 + 4:
-      Reload();
-      return 1;
-    case VK_F1 + 5:
-      ShiftDay(-1);
-      return 1;
-    case VK_F1 + 6:
-      ShiftDay(1);
-      return 1;
-    default:
-      return 0;
-  }
-}

@@ -26,7 +26,6 @@ class CCustAppointmentDlg : public CPluginDlg {
   explicit CCustAppointmentDlg(int mode = 0);
   ~CCustAppointmentDlg() override;
 
-  BOOL PreTranslateMessage(MSG* msg) override;
 
   void Reload();
   void SelectEmployee(const std::string& name);

@@ -101,6 +101,10 @@ bool CCustCareCenterSMSDlg::OnInitDialog() {
   group_->SetCurSel(0);
   UpdatePreview();
   LoadBalance();
+  BindKey(VK_F1 + 4, [this] { Send(); });
+  BindKey(VK_F1 + 5, [this] { ResendUnsent(); });
+  BindKey(VK_F1 + 6, [this] { AddReceivers(); });
+  BindKey(VK_F1 + 7, [this] { CancelSend(); });
   return true;
 }
 
@@ -567,22 +571,3 @@ int CCustCareCenterSMSDlg::OnCommand(int nCmd, const VekCmdArg& p2, const VekCmd
   return 0;
 }
 
-BOOL CCustCareCenterSMSDlg::PreTranslateMessage(MSG* msg) {
-  if (!msg || msg->message != WM_KEYDOWN) return 0;
-  switch (static_cast<int>(msg->wParam)) {
-    case VK_F1 + 4:
-      Send();
-      return 1;
-    case VK_F1 + 5:
-      ResendUnsent();
-      return 1;
-    case VK_F1 + 6:
-      AddReceivers();
-      return 1;
-    case VK_F1 + 7:
-      CancelSend();
-      return 1;
-    default:
-      return 0;
-  }
-}

@@ -41,7 +41,6 @@ class CCustCareCenterSMSDlg : public CPluginDlg {
 
   int OnCommand(int nCmd, const VekCmdArg& p2 = {}, const VekCmdArg& p3 = {},
                 const VekCmdArg& p4 = {}, const VekCmdArg& p5 = {}) override;
-  BOOL PreTranslateMessage(MSG* msg) override;
 
   // ---- The window's actions ----
   // Starts a send: the checks, then the balance is asked for on a worker thread; the

@@ -39,7 +39,18 @@ int CPluginDlg::OnCommand(int, const VekCmdArg&, const VekCmdArg&, const VekCmdA
   return 0;
 }
 
-BOOL CPluginDlg::PreTranslateMessage(MSG*) { return 0; }
+BOOL CPluginDlg::PreTranslateMessage(MSG* msg) {
+  if (!msg || msg->message != WM_KEYDOWN) return 0;
+  auto it = keys_.find(static_cast<int>(msg->wParam));
+  if (it == keys_.end()) return 0;
+  if (it->second.onlyWithFocus && !it->second.onlyWithFocus->hasFocus()) return 0;
+  it->second.action();
+  return 1;
+}
+
+void CPluginDlg::BindKey(int virtualKey, std::function<void()> action, QWidget* onlyWithFocus) {
+  keys_[virtualKey] = {std::move(action), onlyWithFocus};
+}
 
 QWidget* CPluginDlg::GetDlgItem(int id) const {
   auto it = items_.find(id);

@@ -2,10 +2,12 @@
 // CPluginItem. Created modeless as a child of the host's plug-in main window (Create) or
 // run modally through the interaction object (DoModal). A derived window builds its
 // controls in OnInitDialog, answers host commands in OnCommand and may take keys first
-// in PreTranslateMessage.
+// in PreTranslateMessage, or simply bind its keys (BindKey), which the default
+// PreTranslateMessage answers.
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -24,7 +26,8 @@ class CPluginDlg : public QDialog, public CPluginItem {
 
   int OnCommand(int nCmd, const VekCmdArg& p2 = {}, const VekCmdArg& p3 = {},
                 const VekCmdArg& p4 = {}, const VekCmdArg& p5 = {}) override;
-  // Non-zero when the window handled the key message (the host then drops it).
+  // Non-zero when the window handled the key message (the host then drops it). By default
+  // the keys bound with BindKey.
   virtual BOOL PreTranslateMessage(MSG* msg);
   // Hands the window the customer (by name) whose data it is to show, before or after it is
   // built; another area opens a window for a customer this way. Windows without a customer
@@ -47,6 +50,9 @@ class CPluginDlg : public QDialog, public CPluginItem {
  protected:
   // Builds the controls; false refuses creation.
   virtual bool OnInitDialog() { return true; }
+  // A key (VK_F1 + n, VK_DELETE, ...) the window answers with action; with onlyWithFocus, only
+  // while that control has the focus (Delete in a list).
+  void BindKey(int virtualKey, std::function<void()> action, QWidget* onlyWithFocus = nullptr);
 
  private:
   bool Init();
@@ -55,4 +61,9 @@ class CPluginDlg : public QDialog, public CPluginItem {
   std::string className_;
   bool initialised_ = false;
   std::map<int, QWidget*> items_;
+  struct KeyBinding {
+    std::function<void()> action;
+    QWidget* onlyWithFocus = nullptr;
+  };
+  std::map<int, KeyBinding> keys_;
 };

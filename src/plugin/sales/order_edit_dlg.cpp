@@ -87,6 +87,16 @@ bool COrderEditDlg::OnInitDialog() {
   ShowHeader();
   ShowLines();
   ShowState();
+  BindKey(VK_F1 + 1, [this] { OnToolCommand(kCmdNew); });
+  BindKey(VK_F1 + 3, [this] { customer_->Combo()->setFocus(); });
+  BindKey(VK_F1 + 4, [this] { panel_->Commit(); });
+  BindKey(VK_F1 + 5, [this] {
+    deposit_->setFocus();
+    deposit_->selectAll();
+  });
+  BindKey(VK_F1 + 7, [this] { OnToolCommand(kCmdSave); });
+  BindKey(VK_F1 + 10, [this] { OnToolCommand(kCmdPrev); });
+  BindKey(VK_F1 + 11, [this] { OnToolCommand(kCmdNext); });
   return true;
 }
 
@@ -439,36 +449,6 @@ int COrderEditDlg::OnCommand(int nCmd, const VekCmdArg& p2, const VekCmdArg&, co
     if (order_.orderId > 0 && !dirty_) LoadOrder(order_.orderId);
   }
   return 0;
-}
-
-BOOL COrderEditDlg::PreTranslateMessage(MSG* msg) {
-  if (!msg || msg->message != WM_KEYDOWN) return 0;
-  switch (static_cast<int>(msg->wParam)) {
-    case VK_F1 + 1:
-      OnToolCommand(kCmdNew);
-      return 1;
-    case VK_F1 + 3:
-      customer_->Combo()->setFocus();
-      return 1;
-    case VK_F1 + 4:
-      panel_->Commit();
-      return 1;
-    case VK_F1 + 5:
-      deposit_->setFocus();
-      deposit_->selectAll();
-      return 1;
-    case VK_F1 + 7:
-      OnToolCommand(kCmdSave);
-      return 1;
-    case VK_F1 + 10:
-      OnToolCommand(kCmdPrev);
-      return 1;
-    case VK_F1 + 11:
-      OnToolCommand(kCmdNext);
-      return 1;
-    default:
-      return 0;
-  }
 }
 
 void COrderEditDlg::OnToolCommand(int id) {

@@ -120,6 +120,11 @@ bool COrderListDlg::OnInitDialog() {
   connect(del, &QShortcut::activated, this, [this] { OnToolCommand(kCmdDelete); });
   resize(1180, 680);
   Search();
+  BindKey(VK_F1 + 1, [this] { OnToolCommand(kCmdNew); });
+  BindKey(VK_F1 + 2, [this] { OnToolCommand(kCmdSearch); });
+  BindKey(VK_F1 + 8, [this] { OnToolCommand(kCmdExport); });
+  BindKey(
+      VK_DELETE, [this] { OnToolCommand(kCmdDelete); }, list_->Table());
   return true;
 }
 
@@ -490,27 +495,6 @@ int COrderListDlg::OnCommand(int nCmd, const VekCmdArg& p2, const VekCmdArg&, co
     Search();
   }
   return 0;
-}
-
-BOOL COrderListDlg::PreTranslateMessage(MSG* msg) {
-  if (!msg || msg->message != WM_KEYDOWN) return 0;
-  switch (static_cast<int>(msg->wParam)) {
-    case VK_F1 + 1:
-      OnToolCommand(kCmdNew);
-      return 1;
-    case VK_F1 + 2:
-      OnToolCommand(kCmdSearch);
-      return 1;
-    case VK_F1 + 8:
-      OnToolCommand(kCmdExport);
-      return 1;
-    case VK_DELETE:
-      if (!list_->Table()->hasFocus()) return 0;
-      OnToolCommand(kCmdDelete);
-      return 1;
-    default:
-      return 0;
-  }
 }
 
 void COrderListDlg::OnToolCommand(int id) {

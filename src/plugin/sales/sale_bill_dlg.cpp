@@ -200,6 +200,20 @@ bool CSaleBillDlg::OnInitDialog() {
   ShowLines();
   ShowState();
   OfferKeptDraft();
+  BindKey(VK_F1 + 1, [this] { OnToolCommand(kCmdNew); });
+  BindKey(VK_F1 + 3, [this] { customer_->Combo()->setFocus(); });
+  BindKey(VK_F1 + 4, [this] {
+    panel_->show();
+    panel_->Commit();
+  });
+  BindKey(VK_F1 + 5, [this] {
+    received_->setFocus();
+    received_->selectAll();
+  });
+  BindKey(VK_F1 + 7, [this] { OnToolCommand(kCmdSave); });
+  BindKey(VK_F1 + 8, [this] { OnToolCommand(kCmdPrint); });
+  BindKey(VK_F1 + 10, [this] { OnToolCommand(kCmdPrev); });
+  BindKey(VK_F1 + 11, [this] { OnToolCommand(kCmdNext); });
   return true;
 }
 
@@ -827,40 +841,6 @@ int CSaleBillDlg::OnCommand(int nCmd, const VekCmdArg& p2, const VekCmdArg&, con
     if (draft_.saved && !dirty_) LoadBill(draft_.saleId);
   }
   return 0;
-}
-
-BOOL CSaleBillDlg::PreTranslateMessage(MSG* msg) {
-  if (!msg || msg->message != WM_KEYDOWN) return 0;
-  switch (static_cast<int>(msg->wParam)) {
-    case VK_F1 + 1:  // F2
-      OnToolCommand(kCmdNew);
-      return 1;
-    case VK_F1 + 3:  // F4
-      customer_->Combo()->setFocus();
-      return 1;
-    case VK_F1 + 4:  // F5
-      panel_->show();
-      panel_->Commit();
-      return 1;
-    case VK_F1 + 5:  // F6
-      received_->setFocus();
-      received_->selectAll();
-      return 1;
-    case VK_F1 + 7:  // F8
-      OnToolCommand(kCmdSave);
-      return 1;
-    case VK_F1 + 8:  // F9
-      OnToolCommand(kCmdPrint);
-      return 1;
-    case VK_F1 + 10:  // F11
-      OnToolCommand(kCmdPrev);
-      return 1;
-    case VK_F1 + 11:  // F12
-      OnToolCommand(kCmdNext);
-      return 1;
-    default:
-      return 0;
-  }
 }
 
 void CSaleBillDlg::OnToolCommand(int id) {

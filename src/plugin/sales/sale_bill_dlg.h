@@ -79,7 +79,6 @@ class CSaleBillDlg : public CPluginDlg {
 
   int OnCommand(int nCmd, const VekCmdArg& p2 = {}, const VekCmdArg& p3 = {},
                 const VekCmdArg& p4 = {}, const VekCmdArg& p5 = {}) override;
-  BOOL PreTranslateMessage(MSG* msg) override;
 
   void OnToolCommand(int id);
   // A choice of the line menu for the grid's row.

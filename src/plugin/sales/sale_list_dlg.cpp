@@ -148,6 +148,11 @@ bool CSaleListDlg::OnInitDialog() {
   connect(del, &QShortcut::activated, this, [this] { OnToolCommand(kCmdDelete); });
   resize(1180, 640);
   Search();
+  BindKey(VK_F1 + 1, [this] { OnToolCommand(kCmdNew); });
+  BindKey(VK_F1 + 2, [this] { OnToolCommand(kCmdSearch); });
+  BindKey(VK_F1 + 8, [this] { OnToolCommand(kCmdExport); });
+  BindKey(
+      VK_DELETE, [this] { OnToolCommand(kCmdDelete); }, list_->Table());
   return true;
 }
 
@@ -337,27 +342,6 @@ int CSaleListDlg::OnCommand(int nCmd, const VekCmdArg& p2, const VekCmdArg&, con
     Search();
   }
   return 0;
-}
-
-BOOL CSaleListDlg::PreTranslateMessage(MSG* msg) {
-  if (!msg || msg->message != WM_KEYDOWN) return 0;
-  switch (static_cast<int>(msg->wParam)) {
-    case VK_F1 + 1:
-      OnToolCommand(kCmdNew);
-      return 1;
-    case VK_F1 + 2:
-      OnToolCommand(kCmdSearch);
-      return 1;
-    case VK_F1 + 8:
-      OnToolCommand(kCmdExport);
-      return 1;
-    case VK_DELETE:
-      if (!list_->Table()->hasFocus()) return 0;
-      OnToolCommand(kCmdDelete);
-      return 1;
-    default:
-      return 0;
-  }
 }
 
 void CSaleListDlg::OnToolCommand(int id) {

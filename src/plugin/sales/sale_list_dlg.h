@@ -53,7 +53,6 @@ class CSaleListDlg : public CPluginDlg {
 
   int OnCommand(int nCmd, const VekCmdArg& p2 = {}, const VekCmdArg& p3 = {},
                 const VekCmdArg& p4 = {}, const VekCmdArg& p5 = {}) override;
-  BOOL PreTranslateMessage(MSG* msg) override;
   void OnToolCommand(int id);
 
   // Runs the filter afresh: the first page and the footer.

@@ -114,6 +114,10 @@ bool CSaleOfferBill::OnInitDialog() {
   offer_ = NewSaleOffer(mode_);
   ShowHeader();
   ShowLines();
+  BindKey(VK_F1 + 1, [this] { OnToolCommand(kCmdNew); });
+  BindKey(VK_F1 + 3, [this] { customer_->Combo()->setFocus(); });
+  BindKey(VK_F1 + 4, [this] { panel_->Commit(); });
+  BindKey(VK_F1 + 7, [this] { OnToolCommand(kCmdSave); });
   return true;
 }
 
@@ -416,26 +420,6 @@ int CSaleOfferBill::OnCommand(int nCmd, const VekCmdArg& p2, const VekCmdArg&, c
     if (offer_.saleId > 0 && !dirty_) LoadOffer(offer_.saleId);
   }
   return 0;
-}
-
-BOOL CSaleOfferBill::PreTranslateMessage(MSG* msg) {
-  if (!msg || msg->message != WM_KEYDOWN) return 0;
-  switch (static_cast<int>(msg->wParam)) {
-    case VK_F1 + 1:
-      OnToolCommand(kCmdNew);
-      return 1;
-    case VK_F1 + 3:
-      customer_->Combo()->setFocus();
-      return 1;
-    case VK_F1 + 4:
-      panel_->Commit();
-      return 1;
-    case VK_F1 + 7:
-      OnToolCommand(kCmdSave);
-      return 1;
-    default:
-      return 0;
-  }
 }
 
 void CSaleOfferBill::OnToolCommand(int id) {

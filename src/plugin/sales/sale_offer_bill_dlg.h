@@ -35,7 +35,6 @@ class CSaleOfferBill : public CPluginDlg {
 
   int OnCommand(int nCmd, const VekCmdArg& p2 = {}, const VekCmdArg& p3 = {},
                 const VekCmdArg& p4 = {}, const VekCmdArg& p5 = {}) override;
-  BOOL PreTranslateMessage(MSG* msg) override;
   void OnToolCommand(int id);
   void OnCellChanged(int row, int col);
 

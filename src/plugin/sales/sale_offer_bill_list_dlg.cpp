@@ -104,6 +104,11 @@ bool CSaleOfferBillList::OnInitDialog() {
   }
   resize(1100, 600);
   Search();
+  BindKey(VK_F1 + 1, [this] { OnToolCommand(kCmdNew); });
+  BindKey(VK_F1 + 2, [this] { OnToolCommand(kCmdSearch); });
+  BindKey(VK_F1 + 8, [this] { OnToolCommand(kCmdExport); });
+  BindKey(
+      VK_DELETE, [this] { OnToolCommand(kCmdDelete); }, list_->Table());
   return true;
 }
 
@@ -270,27 +275,6 @@ int CSaleOfferBillList::OnCommand(int nCmd, const VekCmdArg&, const VekCmdArg&, 
                                   const VekCmdArg&) {
   if (list_ && nCmd == 105) Search();
   return 0;
-}
-
-BOOL CSaleOfferBillList::PreTranslateMessage(MSG* msg) {
-  if (!msg || msg->message != WM_KEYDOWN) return 0;
-  switch (static_cast<int>(msg->wParam)) {
-    case VK_F1 + 1:
-      OnToolCommand(kCmdNew);
-      return 1;
-    case VK_F1 + 2:
-      OnToolCommand(kCmdSearch);
-      return 1;
-    case VK_F1 + 8:
-      OnToolCommand(kCmdExport);
-      return 1;
-    case VK_DELETE:
-      if (!list_->Table()->hasFocus()) return 0;
-      OnToolCommand(kCmdDelete);
-      return 1;
-    default:
-      return 0;
-  }
 }
 
 void CSaleOfferBillList::OnToolCommand(int id) {

@@ -32,7 +32,6 @@ class CSaleOfferBillList : public CPluginDlg {
 
   int OnCommand(int nCmd, const VekCmdArg& p2 = {}, const VekCmdArg& p3 = {},
                 const VekCmdArg& p4 = {}, const VekCmdArg& p5 = {}) override;
-  BOOL PreTranslateMessage(MSG* msg) override;
   void OnToolCommand(int id);
 
   void Search();
