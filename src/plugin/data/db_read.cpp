@@ -76,6 +76,23 @@ SqlPart LabelCase(const std::string& column, const std::vector<std::pair<int, st
   return part;
 }
 
+std::vector<std::string> ReadPickRows(const char* op, const std::string& sql,
+                                      const DbParams& params) {
+  std::vector<std::string> out;
+  try {
+    CDbQuery q = Db().ExecQuery(sql, params);
+    for (; !q.eof(); q.nextRow()) {
+      std::string row;
+      for (int i = 0; i < q.numFields(); ++i) row += (i ? "|" : "") + q.getStringField(i);
+      out.push_back(row);
+    }
+  } catch (const std::exception& e) {
+    LogOpError(op, e);
+    out.clear();
+  }
+  return out;
+}
+
 std::string DayRangeEnd(const std::string& dateTo) {
   return dateTo.size() == 10 ? dateTo + " 23:59:59" : dateTo;
 }

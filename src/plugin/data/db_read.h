@@ -60,6 +60,11 @@ inline bool ReadRowIf(const std::string& sql, const DbParams& params,
   return ReadRowIf(Db(), sql, params, fields);
 }
 
+// Pick-list rows: each row's fields joined by "|" ("ProdID|ProdName|..."), as the select
+// controls take them. Empty, with the failure logged under op, when the read fails.
+std::vector<std::string> ReadPickRows(const char* op, const std::string& sql,
+                                      const DbParams& params = {});
+
 // The current row of a statement on a connection of its own (a worker thread's) read the way a
 // CDbQuery row is, so that one row reader serves both.
 struct StatementRow {

@@ -262,28 +262,8 @@ SerCardListTotals GetCustSerCardTotals(const SerCardListFilter& f) {
 
 // ---- Pick lists ----
 
-namespace {
-
-std::vector<std::string> PickRows(const char* op, const std::string& sql, const DbParams& params) {
-  std::vector<std::string> out;
-  try {
-    CDbQuery q = Db().ExecQuery(sql, params);
-    for (; !q.eof(); q.nextRow()) {
-      std::string row;
-      for (int i = 0; i < q.numFields(); ++i) row += (i ? "|" : "") + q.getStringField(i);
-      out.push_back(row);
-    }
-  } catch (const std::exception& e) {
-    LogOpError(op, e);
-    out.clear();
-  }
-  return out;
-}
-
-}  // namespace
-
 std::vector<std::string> BoxSetProducts() {
-  return PickRows("CCustomerBLL::BoxSetProducts",
+  return ReadPickRows("CCustomerBLL::BoxSetProducts",
                   "select p.ProdID,p.ProdName,ifnull((select i.ProdItemID from T_ProdItem i where "
                   "i.ProdID=p.ProdID order by i.ID limit 1),''),printf('%.2f',p.SalePrice) from "
                   "T_Prod p where p.Status=1 And (ifnull(p.TypeFlag,0)&?)=0 order by p.ProdName",
@@ -291,14 +271,14 @@ std::vector<std::string> BoxSetProducts() {
 }
 
 std::vector<std::string> CourseCards() {
-  return PickRows("CCustomerBLL::CourseCards",
+  return ReadPickRows("CCustomerBLL::CourseCards",
                   "select ServiceID,ServiceName,printf('%.2f',SalePrice) from T_Services where "
                   "Status=0 And SerType=? order by ServiceName",
                   {kServiceCourse});
 }
 
 std::vector<std::string> Advisers() {
-  return PickRows("CCustomerBLL::Advisers",
+  return ReadPickRows("CCustomerBLL::Advisers",
                   "select ID,UserName from T_User where ifnull(IsDelete,0)=0 order by ID", {});
 }
 

@@ -263,22 +263,6 @@ std::string RecordCondition(const CareListFilter& f, DbParams& values) {
   return where;
 }
 
-std::vector<std::string> Picks(const char* op, const std::string& sql, const DbParams& params) {
-  std::vector<std::string> out;
-  try {
-    CDbQuery q = Db().ExecQuery(sql, params);
-    for (; !q.eof(); q.nextRow()) {
-      std::string row;
-      for (int i = 0; i < q.numFields(); ++i) row += (i ? "|" : "") + q.getStringField(i);
-      out.push_back(row);
-    }
-  } catch (const std::exception& e) {
-    LogOpError(op, e);
-    out.clear();
-  }
-  return out;
-}
-
 }  // namespace
 
 bool GetCareRecord(const std::string& csRecordID, Json::Value& row) {
@@ -326,19 +310,19 @@ CareListTotals GetCareRecordTotals(const CareListFilter& f) {
 }
 
 std::vector<std::string> CareServices() {
-  return Picks("CCustomerBLL::CareServices",
+  return ReadPickRows("CCustomerBLL::CareServices",
                "select ServiceID,ServiceName,printf('%.2f',SalePrice),printf('%.2f',Times) from "
                "T_Services where Status=0 order by ServiceName",
                {});
 }
 
 std::vector<std::string> CareUsers() {
-  return Picks("CCustomerBLL::CareUsers",
+  return ReadPickRows("CCustomerBLL::CareUsers",
                "select ID,UserName from T_User where ifnull(IsDelete,0)=0 order by ID", {});
 }
 
 std::vector<std::string> UsableCards(const std::string& custCode, const std::string& keepCscid) {
-  return Picks(
+  return ReadPickRows(
       "CCustomerBLL::UsableCards",
       "select a.CSCID,case when a.SerCardType=1 then ifnull((select s.ServiceName from T_Services "
       "s where s.ServiceID=a.ProdID limit 1),'') else ifnull((select p.ProdName from T_Prod p "
