@@ -101,56 +101,60 @@ std::string CheckDocument(const Json::Value& doc) {
   return "";
 }
 
+// The group's elements with the bill's values; throws like ExecQuery.
+Json::Value ExtendFields(const std::string& billId, const std::string& billType, int pageType) {
+  Json::Value fields(Json::arrayValue);
+  if (pageType == 0)
+    AppendRows(Db().ExecQuery("select * from T_BillExtendSet where BillType =?;", {billType}),
+               fields);
+  else
+    AppendRows(Db().ExecQuery("select * from T_BillExtendSet where BillType =? And PageType = ?;",
+                              {billType, pageType}),
+               fields);
+  if (fields.empty()) {
+    // A kind without rows of its own shows the shown rows of the default set (all groups
+    // for pageType 0).
+    if (pageType == 0)
+      AppendRows(Db().ExecQuery("select * from T_BillExtendSet where BillType =? AND IsShow=1;",
+                                {kDefaultSet}),
+                 fields);
+    else
+      AppendRows(Db().ExecQuery("select * from T_BillExtendSet where BillType =? AND IsShow=1 "
+                                "AND PageType = ?;",
+                                {kDefaultSet, pageType}),
+                 fields);
+  }
+  if (!fields.empty() && !billId.empty()) {
+    CDbQuery row = Db().ExecQuery("select * from T_BillExtend where BillID = ? limit 1;", {billId});
+    if (!row.eof())
+      for (Json::Value& e : fields) {
+        const int col = row.fieldIndex(e["FieldKey"].asString());
+        if (col >= 0) e["Value"] = row.getStringField(col);
+      }
+    row.finalize();
+    CDbQuery fees = Db().ExecQuery(
+        "select * from T_BillExtend a inner join T_Receipts b on a.BillID=b.BillCode where "
+        "a.BillID = ? And b.BillType=?;",
+        {billId, kRecLineFee});
+    for (; !fees.eof(); fees.nextRow()) {
+      const std::string project = fees.getStringField("ProjectName");
+      for (Json::Value& e : fields) {
+        if (e["Caption"].asString() != project) continue;
+        const int col = fees.fieldIndex(e["FieldKey"].asString());
+        if (col >= 0) e["Value"] = fees.getStringField(col);
+        e["AccoutName"] = fees.getStringField("AccountName");
+        break;
+      }
+    }
+  }
+  return fields;
+}
+
 }  // namespace
 
 std::string GetBillExtend(const std::string& billId, const std::string& billType, int pageType) {
   try {
-    Json::Value fields(Json::arrayValue);
-    if (pageType == 0)
-      AppendRows(Db().ExecQuery("select * from T_BillExtendSet where BillType =?;", {billType}),
-                 fields);
-    else
-      AppendRows(Db().ExecQuery("select * from T_BillExtendSet where BillType =? And PageType = ?;",
-                                {billType, pageType}),
-                 fields);
-    if (fields.empty()) {
-      // A kind without rows of its own shows the shown rows of the default set (all groups
-      // for pageType 0).
-      if (pageType == 0)
-        AppendRows(Db().ExecQuery("select * from T_BillExtendSet where BillType =? AND IsShow=1;",
-                                  {kDefaultSet}),
-                   fields);
-      else
-        AppendRows(Db().ExecQuery("select * from T_BillExtendSet where BillType =? AND IsShow=1 "
-                                  "AND PageType = ?;",
-                                  {kDefaultSet, pageType}),
-                   fields);
-    }
-    if (!fields.empty() && !billId.empty()) {
-      CDbQuery row =
-          Db().ExecQuery("select * from T_BillExtend where BillID = ? limit 1;", {billId});
-      if (!row.eof())
-        for (Json::Value& e : fields) {
-          const int col = row.fieldIndex(e["FieldKey"].asString());
-          if (col >= 0) e["Value"] = row.getStringField(col);
-        }
-      row.finalize();
-      CDbQuery fees = Db().ExecQuery(
-          "select * from T_BillExtend a inner join T_Receipts b on a.BillID=b.BillCode where "
-          "a.BillID = ? And b.BillType=?;",
-          {billId, kRecLineFee});
-      for (; !fees.eof(); fees.nextRow()) {
-        const std::string project = fees.getStringField("ProjectName");
-        for (Json::Value& e : fields) {
-          if (e["Caption"].asString() != project) continue;
-          const int col = fees.fieldIndex(e["FieldKey"].asString());
-          if (col >= 0) e["Value"] = fees.getStringField(col);
-          e["AccoutName"] = fees.getStringField("AccountName");
-          break;
-        }
-      }
-    }
-    return CJsonHelper::JsonValue2CString(fields);
+    return CJsonHelper::JsonValue2CString(ExtendFields(billId, billType, pageType));
   } catch (const std::exception& e) {
     LogOpError("CVekDataCommon::GetBillExtend", e);
     return "";
@@ -180,10 +184,13 @@ bool GetExtendOtherInfo(const std::string& billId, std::string& curId, std::stri
 bool GetBillExtendDoc(const std::string& billType, const std::string& billId, Json::Value& doc) {
   doc = Json::Value(Json::objectValue);
   const std::pair<int, const char*> groups[] = {{1, "Text"}, {2, "Date"}, {3, "Fee"}};
-  for (const auto& [page, name] : groups) {
-    Json::Value group;
-    if (!CJsonHelper::ParseJsonData(GetBillExtend(billId, billType, page), group)) return false;
-    doc[name] = group;
+  // The groups as values: every member is text, so printing and parsing them again would
+  // give the same document.
+  try {
+    for (const auto& [page, name] : groups) doc[name] = ExtendFields(billId, billType, page);
+  } catch (const std::exception& e) {
+    LogOpError("CVekDataCommon::GetBillExtend", e);
+    return false;
   }
   if (std::string("销售单 进货单 销售订单 采购订单").find(billType) != std::string::npos) {
     std::string curId, curName, exRate;

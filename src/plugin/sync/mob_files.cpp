@@ -41,6 +41,47 @@ std::string FileKey(const std::string& prefix, const std::string& key) {
   return prefix + key + "_" + stamp;
 }
 
+// The mobile folder and the database version its files carry, looked up once for the files
+// one call writes (a bill and its products) instead of once per file.
+struct MobFolder {
+  bool looked = false, ok = false;
+  std::string dir, dbVer;
+  bool Ready() {
+    if (!looked) {
+      looked = true;
+      dir = CUtil::GetCurrentPath() + "/MobData";
+      ok = CUtil::DirIsExist(dir, true);
+      if (ok) dbVer = CUtil::GetVekClientINIVal("SYSCONFIG", "DBVer", "");
+    }
+    return ok;
+  }
+};
+
+bool WriteMobDoc(MobFolder& folder, int dataType, const std::string& key,
+                 const OrderedJson& contents) {
+  if (contents.empty()) {
+    Log("MakeMobJsonData contents IS NULL");
+    return false;
+  }
+  if (!folder.Ready()) {
+    Log("Open MobDB Err,Cann't Create MobData Dir");
+    VekSync::outbox_detail::NoteWriteFailed();
+    return false;
+  }
+  OrderedJson doc;
+  doc.Text("datatype", CVekDataCommon::MobDataTypeName(dataType))
+      .Text("DBVer", folder.dbVer)
+      .Object("contents", contents);
+  const std::string path = folder.dir + "/" + CUtil::SafeFileName(key) + ".json";
+  const bool ok = CUtil::WriteUTF8DataToFile(path, doc.Str(), !VekSync::outbox_detail::Running());
+  Log(std::string(ok ? "MakeMobJsonData OK " : "MakeMobJsonData ERR ") + path);
+  if (ok)
+    VekSync::outbox_detail::NoteWritten(path);
+  else
+    VekSync::outbox_detail::NoteWriteFailed();
+  return ok;
+}
+
 // Contents of one record read back: OperateType "U" and the row's columns; for a deletion
 // OperateType "D" and the key; empty when the record is missing.
 OrderedJson RecordContents(const char* sql, const char* keyName, const std::string& key,
@@ -125,12 +166,12 @@ bool WriteBillFile(const BillKind& bk, const std::string& billCode, int isDel) {
         contents.Text("OperateType", "U").Object("BillData", bill).Array("BillList", lines);
       }
     }
-    const bool ok =
-        CVekDataCommon::MakeMobJsonData(bk.kind, FileKey(bk.prefix, billCode), contents);
+    MobFolder folder;
+    const bool ok = WriteMobDoc(folder, bk.kind, FileKey(bk.prefix, billCode), contents);
     // The products' own files follow the bill's; a product deleted since is only logged.
     for (const auto& [prodID, itemID] : products)
-      CVekDataCommon::MakeMobJsonData(kMobProd, FileKey(bk.prodPrefix, prodID + itemID),
-                                      ProdContents(prodID, itemID, 0));
+      WriteMobDoc(folder, kMobProd, FileKey(bk.prodPrefix, prodID + itemID),
+                  ProdContents(prodID, itemID, 0));
     return ok;
   });
 }
@@ -173,28 +214,8 @@ std::string MobDataTypeName(int dataType) {
 }
 
 bool MakeMobJsonData(int dataType, const std::string& key, const OrderedJson& contents) {
-  if (contents.empty()) {
-    Log("MakeMobJsonData contents IS NULL");
-    return false;
-  }
-  const std::string dir = CUtil::GetCurrentPath() + "/MobData";
-  if (!CUtil::DirIsExist(dir, true)) {
-    Log("Open MobDB Err,Cann't Create MobData Dir");
-    VekSync::outbox_detail::NoteWriteFailed();
-    return false;
-  }
-  OrderedJson doc;
-  doc.Text("datatype", MobDataTypeName(dataType))
-      .Text("DBVer", CUtil::GetVekClientINIVal("SYSCONFIG", "DBVer", ""))
-      .Object("contents", contents);
-  const std::string path = dir + "/" + CUtil::SafeFileName(key) + ".json";
-  const bool ok = CUtil::WriteUTF8DataToFile(path, doc.Str(), !VekSync::outbox_detail::Running());
-  Log(std::string(ok ? "MakeMobJsonData OK " : "MakeMobJsonData ERR ") + path);
-  if (ok)
-    VekSync::outbox_detail::NoteWritten(path);
-  else
-    VekSync::outbox_detail::NoteWriteFailed();
-  return ok;
+  MobFolder folder;
+  return WriteMobDoc(folder, dataType, key, contents);
 }
 
 bool MakeMobCustFile(const std::string& custCode, int isDel) {
