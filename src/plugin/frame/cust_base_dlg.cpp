@@ -53,6 +53,15 @@ void Say(const std::string& text, QWidget* owner, int icon) {
   ShowMessageBox(text, icon, VEK_BTN_OK, owner);
 }
 
+void ShowRefusal(const std::string& text, int field, const std::map<int, QWidget*>& controls,
+                 QWidget* owner) {
+  auto it = controls.find(field);
+  if (it != controls.end() && it->second)
+    Tip(text, it->second);
+  else
+    Say(text, owner, VEK_ICON_ERROR);
+}
+
 bool Ask(const std::string& text, QWidget* owner) {
   return ShowMessageBox(text, VEK_ICON_QUESTION, VEK_BTN_YESNO, owner) == 1;
 }

@@ -37,6 +37,10 @@ bool CheckRight(const std::string& privCode, QWidget* at);
 void Tip(const std::string& text, QWidget* at, int ms = 1000);
 // A modal notice box.
 void Say(const std::string& text, QWidget* owner, int icon = 0x60);
+// A refused save's text: a tip at the control of the field the refusal names (field, a
+// number of the save's result), or an error box over owner when it names none of them.
+void ShowRefusal(const std::string& text, int field, const std::map<int, QWidget*>& controls,
+                 QWidget* owner);
 // A yes/no question; true on yes.
 bool Ask(const std::string& text, QWidget* owner);
 

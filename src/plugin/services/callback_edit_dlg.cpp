@@ -74,15 +74,10 @@ bool CCallBackEditDlg::Save() {
   CCustomerBLL::CallbackResult out;
   if (!CCustomerBLL::SaveCallback(in, out)) {
     using R = CCustomerBLL::CallbackResult;
-    QWidget* at = out.field == R::kCustomer ? static_cast<QWidget*>(customer_)
-                  : out.field == R::kRecord ? static_cast<QWidget*>(record_)
-                  : out.field == R::kDate   ? static_cast<QWidget*>(next_)
-                  : out.field == R::kUser   ? static_cast<QWidget*>(caller_)
-                                            : nullptr;
-    if (at)
-      CustWnd::Tip(out.msg, at);
-    else
-      CustWnd::Say(out.msg, this, VEK_ICON_ERROR);
+    CustWnd::ShowRefusal(
+        out.msg, out.field,
+        {{R::kCustomer, customer_}, {R::kRecord, record_}, {R::kDate, next_}, {R::kUser, caller_}},
+        this);
     return false;
   }
   id_ = out.callbackID;

@@ -149,17 +149,14 @@ bool CCSRecordEditDlg::Save() {
   CCustomerBLL::CareRecordResult out;
   if (!CCustomerBLL::SaveCareRecord(in, out)) {
     using R = CCustomerBLL::CareRecordResult;
-    QWidget* at = out.field == R::kCustomer  ? static_cast<QWidget*>(customer_)
-                  : out.field == R::kService ? static_cast<QWidget*>(service_)
-                  : out.field == R::kCard    ? static_cast<QWidget*>(card_)
-                  : out.field == R::kAmount  ? static_cast<QWidget*>(received_)
-                  : out.field == R::kDate    ? static_cast<QWidget*>(next_)
-                  : out.field == R::kUser    ? static_cast<QWidget*>(adviser_)
-                                             : nullptr;
-    if (at)
-      CustWnd::Tip(out.msg, at);
-    else
-      CustWnd::Say(out.msg, this, VEK_ICON_ERROR);
+    CustWnd::ShowRefusal(out.msg, out.field,
+                         {{R::kCustomer, customer_},
+                          {R::kService, service_},
+                          {R::kCard, card_},
+                          {R::kAmount, received_},
+                          {R::kDate, next_},
+                          {R::kUser, adviser_}},
+                         this);
     return false;
   }
   id_ = out.csRecordID;

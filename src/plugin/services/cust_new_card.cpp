@@ -136,18 +136,15 @@ bool CCustNewCard::Issue() {
   ServiceCardResult out;
   if (!IssueServiceCard(in, out)) {
     using R = ServiceCardResult;
-    QWidget* at = out.field == R::kCustomer  ? static_cast<QWidget*>(customer_)
-                  : out.field == R::kProduct ? static_cast<QWidget*>(product_)
-                  : out.field == R::kAccount ? static_cast<QWidget*>(account_)
-                  : out.field == R::kTimes   ? static_cast<QWidget*>(times_)
-                  : out.field == R::kAdviser ? static_cast<QWidget*>(adviser_)
-                  : out.field == R::kAmount  ? static_cast<QWidget*>(paid_)
-                  : out.field == R::kDate    ? static_cast<QWidget*>(end_)
-                                             : nullptr;
-    if (at)
-      CustWnd::Tip(out.msg, at);
-    else
-      CustWnd::Say(out.msg, this, VEK_ICON_ERROR);
+    CustWnd::ShowRefusal(out.msg, out.field,
+                         {{R::kCustomer, customer_},
+                          {R::kProduct, product_},
+                          {R::kAccount, account_},
+                          {R::kTimes, times_},
+                          {R::kAdviser, adviser_},
+                          {R::kAmount, paid_},
+                          {R::kDate, end_}},
+                         this);
     return false;
   }
   cscid_ = out.cscid;

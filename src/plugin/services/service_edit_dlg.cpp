@@ -68,14 +68,8 @@ bool CServiceEditDlg::Save() {
   CCustomerBLL::ServiceItemResult out;
   if (!CCustomerBLL::SaveServiceItemAction(in, out)) {
     using R = CCustomerBLL::ServiceItemResult;
-    QWidget* at = out.field == R::kName   ? static_cast<QWidget*>(name_)
-                  : out.field == R::kType ? static_cast<QWidget*>(type_)
-                  : out.field == R::kPrice ? static_cast<QWidget*>(price_)
-                                           : nullptr;
-    if (at)
-      CustWnd::Tip(out.msg, at);
-    else
-      CustWnd::Say(out.msg, this, VEK_ICON_ERROR);
+    CustWnd::ShowRefusal(out.msg, out.field,
+                         {{R::kName, name_}, {R::kType, type_}, {R::kPrice, price_}}, this);
     return false;
   }
   id_ = out.serviceID;
