@@ -114,6 +114,8 @@ TEST_F(CustListTest, MixedDeletionDeletesOnlyCustomersWithoutSalesAndReportsBoth
   ui_.AnswerNext(0);  // "no" deletes nothing
   dlg->ToolBar()->ClickItem(CCustListDlg::kCmdDelete);
   EXPECT_EQ(Int("select count(*) from T_Customer where CustType=1"), 4);
+  ASSERT_FALSE(ui_.Log().empty());
+  EXPECT_EQ(ui_.Log().back().buttons, VEK_BTN_YESNO_DEFNO);  // Enter must not delete
 
   ui_.AnswerNext(1);
   dlg->ToolBar()->ClickItem(CCustListDlg::kCmdDelete);
