@@ -21,6 +21,10 @@
 
 namespace CCustomerBLL {
 
+// The walk-in customer of the seed: every bill and the till fall back to it, so it is never
+// deleted.
+inline constexpr const char* kDefaultCustomerName = "默认客户";
+
 // A customer as the windows and the import hand it to SaveCustomer.
 struct CustomerRecord {
   std::string code;  // "" for a new customer; a code without a row creates it under that code

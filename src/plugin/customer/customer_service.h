@@ -48,7 +48,8 @@ struct DeleteCustomersResult {
 // logged ("删除客户[<name>]！", type "删除", module "客户列表", object "客户") and its mobile
 // deletion file queued. Returns the number deleted, msg the report "共删除了%d个客户！" or
 // "共删除了%d个客户。%d个客户已发生销售业务，请先删除该客户销售单。"; -1 with "删除客户失败！"
-// when a statement failed (nothing deleted).
+// when a statement failed, and -1 with a text naming it when the walk-in customer
+// kDefaultCustomerName is among them (nothing deleted either way).
 int DeleteCustomers(const std::vector<CustomerKey>& customers, DeleteCustomersResult& result,
                     std::string& msg);
 
