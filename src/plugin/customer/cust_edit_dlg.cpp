@@ -366,6 +366,11 @@ bool CCustEditDlg::Save() {
   if (!CCustomerBLL::SaveCustomerWithCard(GatherRecord(name, code), saved)) {
     if (saved.field == CCustomerBLL::CustomerSaveResult::kPhone) {
       CustWnd::Tip(saved.msg, tel_);
+      if (!saved.clashCode.empty() &&
+          ShowMessageBox(saved.msg + "\r\n\r\n该号码已是客户[" + saved.clashName +
+                             "]的号码，是否打开该客户？",
+                         VEK_ICON_QUESTION, VEK_BTN_YESNO_DEFNO, this) == 1)
+        HostCommand(101, "FKHGLXZ01", "Modify", saved.clashCode);
     } else {
       CustWnd::Say(saved.msg, this, VEK_ICON_WARNING);
     }

@@ -69,6 +69,7 @@ bool SaveCustomerWithCard(const CustomerRecord& record, CustomerSaveResult& out)
     if (sharing > 0) {
       msg = "客户电话或手机已存在！";
       out.field = CustomerSaveResult::kPhone;
+      FindCustByPhone(record.tel, record.mobile, record.code, out.clashCode, out.clashName);
       return false;
     }
     if (SaveCustomer(out.custCode, msg, record) != 1) return false;

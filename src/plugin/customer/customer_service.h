@@ -21,10 +21,14 @@ struct CustomerSaveResult {
   std::string msg;
   // The input a refusal is about.
   enum Field { kNone, kPhone, kCard } field = kNone;
+  // With kPhone: the customer that holds the number (the first one when several do).
+  std::string clashCode;
+  std::string clashName;
 };
 
 // Saves the customer of the editor. Refused (nothing written) when another customer has the
-// telephone or mobile in its numbers ("客户电话或手机已存在！", field kPhone), with
+// telephone or mobile in its numbers ("客户电话或手机已存在！", field kPhone, that customer in
+// clashCode and clashName), with
 // SaveCustomer's refusals, and, when SYSCONFIG CUSTSAVEVIP is "1" and the record carries a
 // card number that another customer's card has, "该卡号已使用，不能重复开卡！" (field kCard).
 // With CUSTSAVEVIP "1" a card number the customer has no card of is issued to it as a

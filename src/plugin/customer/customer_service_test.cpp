@@ -105,6 +105,7 @@ TEST_F(CustomerService, SaveRefusesANumberAnotherCustomerHas) {
     if (!c.saved) {
       EXPECT_EQ("客户电话或手机已存在！", out.msg);
       EXPECT_EQ(CustomerSaveResult::kPhone, out.field);
+      EXPECT_EQ("K1|张三", out.clashCode + "|" + out.clashName);  // the one to open instead
       EXPECT_EQ("", Diff(before, Snapshot()));
     }
   }
