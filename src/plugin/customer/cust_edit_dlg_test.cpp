@@ -90,6 +90,36 @@ TEST_F(CustEditTest, SaveRefusalsComeInOrderAndWriteNothing) {
   EXPECT_EQ(ui_.Unanswered(), 0);
 }
 
+TEST_F(CustEditTest, ClosingWithUnsavedInputAsksAndNoKeepsTheInput) {
+  CCustEditDlg* dlg = OpenEditor();
+  ASSERT_TRUE(dlg->LoadCustomer("K1"));
+  EXPECT_FALSE(dlg->IsModified());
+  dlg->AddrEdit()->SetWindowTextW("杭州市");
+  ui_.AnswerNext(0);
+  EXPECT_FALSE(dlg->close());
+  ASSERT_FALSE(ui_.Log().empty());
+  EXPECT_EQ(ui_.Log().back().text, "客户资料已修改，尚未保存，是否放弃修改？");
+  EXPECT_EQ(ui_.Log().back().buttons, VEK_BTN_YESNO_DEFNO);
+  EXPECT_EQ(dlg->AddrEdit()->GetWindowTextW(), "杭州市");
+
+  // Saved input goes without a question; so does a window nobody typed into.
+  ui_.Clear();
+  ASSERT_TRUE(dlg->Save());
+  EXPECT_FALSE(dlg->IsModified());
+  dlg->NewCustomer();
+  EXPECT_FALSE(dlg->IsModified());
+  EXPECT_TRUE(dlg->close());
+  EXPECT_TRUE(ui_.Texts("box").empty());
+
+  // "是" drops the input.
+  CCustEditDlg* other = OpenEditor();
+  other->NameEdit()->SetWindowTextW("赵六");
+  ui_.AnswerNext(1);
+  EXPECT_TRUE(other->close());
+  EXPECT_EQ(Customers("赵六"), 0);
+  EXPECT_EQ(ui_.Unanswered(), 0);
+}
+
 TEST_F(CustEditTest, ClashingNumberOffersToOpenTheCustomerHoldingIt) {
   CCustEditDlg* dlg = OpenEditor();
   dlg->NameEdit()->SetWindowTextW("王五");
