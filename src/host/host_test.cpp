@@ -76,6 +76,20 @@ TEST(HostOptions, ParsesAndRefuses) {
   }
 }
 
+TEST(HostOptions, HelpWinsOverEverythingAndNamesEveryOption) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"--offscreen", "--help", "--bogus"}}) {
+    HostOptions o;
+    std::string msg;
+    EXPECT_TRUE(ParseHostOptions(args, o, msg)) << msg;
+    EXPECT_TRUE(o.help);
+  }
+  const std::string usage = HostUsage();
+  for (const char* option : {"--home", "--demo", "--user", "--password", "--offscreen", "--open",
+                             "--screenshot ", "--screenshot-dir", "--plugin", "--help"})
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
 TEST_F(HostTest, LoginStoresOnlySaltedHashesAndAsksAdminForAFirstPassword) {
   std::string msg;
   ASSERT_TRUE(CreateShopDatabases(home_, msg)) << msg;
