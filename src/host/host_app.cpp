@@ -56,7 +56,8 @@ std::vector<HostFunction> ReadMenu(SQLite::Database& db, const HostUser& user) {
   return out;
 }
 
-// The log-in dialog: up to three tries. False when cancelled or refused.
+}  // namespace
+
 bool InteractiveLogin(SQLite::Database& db, HostUser& user) {
   std::string lastUser = CUtil::GetVekClientINIVal("SYSCONFIG", "LASTLOGINUSER", "admin");
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -70,6 +71,8 @@ bool InteractiveLogin(SQLite::Database& db, HostUser& user) {
     form->addRow(QString::fromUtf8("密码"), password);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
     form->addRow(buttons);
+    // A known name is filled in: the typing goes to the password.
+    (lastUser.empty() ? name : password)->setFocus();
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     if (RunModalDialog(dlg, "HostLoginDlg") != QDialog::Accepted) return false;
@@ -94,6 +97,8 @@ bool InteractiveLogin(SQLite::Database& db, HostUser& user) {
   }
   return false;
 }
+
+namespace {
 
 std::string PluginPath(const HostOptions& opt) {
   if (!opt.plugin.empty()) return opt.plugin;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "host/host_login.h"
 #include "host/host_options.h"
 
 int RunHost(const HostOptions& options);
@@ -14,3 +15,8 @@ int RunHost(const HostOptions& options);
 // VekHost.ini in the home folder: written with defaults when absent; every key of its
 // section RUNTIME is published as a run-time value.
 void PublishHostValues(const std::string& homeDir);
+
+// The log-in dialog ("HostLoginDlg" to the interaction object): the last user's name filled
+// in and the cursor in the password (in the name when none is known); up to three tries, an
+// administrator without a password sets one. False when cancelled or refused.
+bool InteractiveLogin(SQLite::Database& db, HostUser& user);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include "platform/library.h"
 #include "vekcommon/password_hash.h"
 #include "vekcommon/util.h"
+#include "vekcontrol/scripted_interaction.h"
 
 namespace fs = std::filesystem;
 
@@ -136,6 +138,30 @@ TEST_F(HostTest, LoginStoresOnlySaltedHashesAndAsksAdminForAFirstPassword) {
   EXPECT_EQ(CUtil::GetMemoryValue("_CURUSERNAME"), "小王");
   EXPECT_EQ(CUtil::GetMemoryValue("_ISADMIN"), "0");
   EXPECT_EQ(CUtil::GetVekClientINIVal("SYSCONFIG", "LASTLOGINUSERID", ""), "5");
+}
+
+TEST_F(HostTest, LoginDialogTypesIntoThePasswordWhenTheNameIsKnown) {
+  std::string msg;
+  ASSERT_TRUE(CreateShopDatabases(home_, msg)) << msg;
+  SQLite::Database db(home_ + "/VekDB.db", SQLite::OPEN_READWRITE);
+  ASSERT_TRUE(SetUserPassword(db, 1, "geheim-1"));
+  CScriptedInteraction ui;
+  for (const char* last : {"admin", ""}) {
+    CUtil::SetVekClientINIVal("SYSCONFIG", "LASTLOGINUSER", last);
+    int focus = -1;  // the focused field's echo mode, read while the dialog lives
+    ui.OnNextDialog([&](QDialog& dlg) {
+      auto* focused = qobject_cast<QLineEdit*>(dlg.focusWidget());
+      if (!focused) return QDialog::Rejected;
+      focus = focused->echoMode();
+      if (focused->echoMode() == QLineEdit::Password) focused->setText("geheim-1");
+      return QDialog::Accepted;
+    });
+    const bool known = *last != '\0';
+    if (!known) ui.OnNextDialog([](QDialog&) { return QDialog::Rejected; });  // then give up
+    HostUser user;
+    EXPECT_EQ(InteractiveLogin(db, user), known) << last;
+    EXPECT_EQ(focus, known ? QLineEdit::Password : QLineEdit::Normal) << last;
+  }
 }
 
 TEST_F(HostTest, OffscreenRunOnAFreshHomeOpensEveryFunctionAndPicturesIt) {
