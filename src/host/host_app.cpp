@@ -4,8 +4,11 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QScreen>
+#include <QTranslator>
 
 #define SI_NO_CONVERSION  // UTF-8 in, UTF-8 out
 #include <SimpleIni.h>
@@ -98,6 +101,21 @@ bool InteractiveLogin(SQLite::Database& db, HostUser& user) {
   return false;
 }
 
+bool InstallQtTranslations() {
+  static QTranslator* installed = nullptr;
+  if (installed) return true;
+  auto* translator = new QTranslator(qApp);
+  if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(translator)) {
+    CSuperLog::WriteLog("Qt's Chinese translations (qtbase_zh_CN.qm) were not loaded", 1, true);
+    delete translator;
+    return false;
+  }
+  installed = translator;
+  return true;
+}
+
 namespace {
 
 std::string PluginPath(const HostOptions& opt) {
@@ -131,6 +149,7 @@ int RunHost(const HostOptions& opt) {
   const std::string homeDir = home.string();
   CUtil::SetCurrentPath(homeDir);
   CUtil::SetCurrentPathHost(homeDir);
+  InstallQtTranslations();  // after the home folder: the log lives there
 
   const bool fresh = FileMissingOrEmpty(home / "VekDB.db");
   std::string msg;

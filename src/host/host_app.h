@@ -20,3 +20,9 @@ void PublishHostValues(const std::string& homeDir);
 // in and the cursor in the password (in the name when none is known); up to three tries, an
 // administrator without a password sets one. False when cancelled or refused.
 bool InteractiveLogin(SQLite::Database& db, HostUser& user);
+
+// Loads Qt's own Chinese texts (qtbase_zh_CN from Qt's translations folder) into the
+// application, so standard buttons and dialogs (OK/Cancel, file dialogs) read in Chinese.
+// Needs the QApplication; once is enough (later calls do nothing). False when the file is
+// missing or unreadable (Qt's English texts stay).
+bool InstallQtTranslations();

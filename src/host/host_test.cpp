@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QPushButton>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -162,6 +166,18 @@ TEST_F(HostTest, LoginDialogTypesIntoThePasswordWhenTheNameIsKnown) {
     EXPECT_EQ(InteractiveLogin(db, user), known) << last;
     EXPECT_EQ(focus, known ? QLineEdit::Password : QLineEdit::Normal) << last;
   }
+}
+
+TEST(HostTranslations, StandardButtonsReadInChineseOnceInstalled) {
+  App();
+  const QString file =
+      QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_zh_CN.qm";
+  if (!QFileInfo::exists(file))
+    GTEST_SKIP() << file.toStdString() << " is missing (Debian package qt6-translations-l10n)";
+  ASSERT_TRUE(InstallQtTranslations());
+  EXPECT_TRUE(InstallQtTranslations());  // a second call changes nothing
+  QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().toStdString(), "取消");
 }
 
 TEST_F(HostTest, OffscreenRunOnAFreshHomeOpensEveryFunctionAndPicturesIt) {
