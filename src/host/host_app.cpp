@@ -4,8 +4,11 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QScreen>
+#include <QTranslator>
 
 #define SI_NO_CONVERSION  // UTF-8 in, UTF-8 out
 #include <SimpleIni.h>
@@ -56,7 +59,8 @@ std::vector<HostFunction> ReadMenu(SQLite::Database& db, const HostUser& user) {
   return out;
 }
 
-// The log-in dialog: up to three tries. False when cancelled or refused.
+}  // namespace
+
 bool InteractiveLogin(SQLite::Database& db, HostUser& user) {
   std::string lastUser = CUtil::GetVekClientINIVal("SYSCONFIG", "LASTLOGINUSER", "admin");
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -70,6 +74,8 @@ bool InteractiveLogin(SQLite::Database& db, HostUser& user) {
     form->addRow(QString::fromUtf8("密码"), password);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
     form->addRow(buttons);
+    // A known name is filled in: the typing goes to the password.
+    (lastUser.empty() ? name : password)->setFocus();
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     if (RunModalDialog(dlg, "HostLoginDlg") != QDialog::Accepted) return false;
@@ -94,6 +100,23 @@ bool InteractiveLogin(SQLite::Database& db, HostUser& user) {
   }
   return false;
 }
+
+bool InstallQtTranslations() {
+  static QTranslator* installed = nullptr;
+  if (installed) return true;
+  auto* translator = new QTranslator(qApp);
+  if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(translator)) {
+    CSuperLog::WriteLog("Qt's Chinese translations (qtbase_zh_CN.qm) were not loaded", 1, true);
+    delete translator;
+    return false;
+  }
+  installed = translator;
+  return true;
+}
+
+namespace {
 
 std::string PluginPath(const HostOptions& opt) {
   if (!opt.plugin.empty()) return opt.plugin;
@@ -126,6 +149,7 @@ int RunHost(const HostOptions& opt) {
   const std::string homeDir = home.string();
   CUtil::SetCurrentPath(homeDir);
   CUtil::SetCurrentPathHost(homeDir);
+  InstallQtTranslations();  // after the home folder: the log lives there
 
   const bool fresh = FileMissingOrEmpty(home / "VekDB.db");
   std::string msg;

@@ -1,6 +1,7 @@
 #include "host/host_frame.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -43,7 +44,7 @@ CHostFrame::~CHostFrame() {
   qApp->removeEventFilter(this);
   if (GetVekMainDlgHwnd() == HwndFromWidget(this)) SetVekMainDlgHwnd(nullptr);
   // Function windows live in the plug-in: destroy them while it is still loaded.
-  while (tabs_->count() > 0) CloseTab(0);
+  while (tabs_->count() > 0) RemoveTab(0);
 }
 
 void CHostFrame::SetFunctions(const std::vector<HostFunction>& functions) {
@@ -91,10 +92,29 @@ std::vector<CHostFrame::OpenItem> CHostFrame::OpenItems() {
   return alive;
 }
 
-void CHostFrame::CloseTab(int index) {
+bool CHostFrame::CloseTab(int index) {
+  QWidget* w = tabs_->widget(index);
+  if (!w) return false;
+  tabs_->setCurrentIndex(index);  // a window that asks is seen while it asks
+  if (!w->close()) return false;
+  RemoveTab(tabs_->indexOf(w));
+  return true;
+}
+
+void CHostFrame::RemoveTab(int index) {
   QWidget* w = tabs_->widget(index);
   tabs_->removeTab(index);
   delete w;
+}
+
+void CHostFrame::closeEvent(QCloseEvent* e) {
+  while (tabs_->count() > 0) {
+    if (!CloseTab(tabs_->count() - 1)) {
+      e->ignore();
+      return;
+    }
+  }
+  QMainWindow::closeEvent(e);
 }
 
 int CHostFrame::OnCommand(int nCmd, const VekCmdArg& funcCode, const VekCmdArg& text,

@@ -56,14 +56,20 @@ class CHostFrame : public QMainWindow, public CPluginHost {
   // Files the plug-in owes but could not write yet (a full disk, a read-only folder).
   int UnwrittenFiles() const { return unwritten_; }
   int CountWaitingFiles() const;
-  void CloseTab(int index);
+  // Closes the tab's window; false (the tab stays) when the window refused to close, for
+  // example because its unsaved input was kept.
+  bool CloseTab(int index);
 
  protected:
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
+  // Leaving the program closes every tab first; a window that keeps its input keeps the
+  // program open.
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   bool Allowed(const std::string& code) const;
+  void RemoveTab(int index);
   void RefreshWaiting();
   PluginEntries entries_;
   std::string home_;

@@ -1,9 +1,20 @@
 #include "host/host_options.h"
 
 std::string HostUsage() {
-  return "usage: vekclient [--home DIR] [--demo] [--user NAME --password TEXT] [--offscreen]\n"
-         "                 [--open CODE|all]... [--screenshot FILE] [--screenshot-dir DIR]\n"
-         "                 [--plugin FILE]\n";
+  return "usage: vekclient [options]\n"
+         "  --home DIR            the shop's home folder (default ./vekdata)\n"
+         "  --demo                add the demo shop when the databases are created\n"
+         "  --user NAME           log in as NAME without the dialog (needs --password)\n"
+         "  --password TEXT       the password of --user; on a new shop it becomes the\n"
+         "                        administrator's password\n"
+         "  --offscreen           no display: open functions, save pictures, exit\n"
+         "                        (needs --user and --password)\n"
+         "  --open CODE           open a function after log-in (repeatable; all: every\n"
+         "                        function of the menu)\n"
+         "  --screenshot FILE     with one --open: a picture of the window after opening it\n"
+         "  --screenshot-dir DIR  one picture per opened function, DIR/CODE.png\n"
+         "  --plugin FILE         the plug-in (default libVekCustomer.so beside the program)\n"
+         "  --help, -h            print these options and exit\n";
 }
 
 bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& out, std::string& msg) {
@@ -18,7 +29,10 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& out, st
       return true;
     };
     std::string v;
-    if (a == "--demo") {
+    if (a == "--help" || a == "-h") {
+      out.help = true;
+      return true;
+    } else if (a == "--demo") {
       out.demo = true;
     } else if (a == "--offscreen") {
       out.offscreen = true;

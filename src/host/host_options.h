@@ -9,6 +9,7 @@
 //   --screenshot FILE     with one --open: the picture of the host after opening it
 //   --screenshot-dir DIR  one picture per opened function, DIR/CODE.png
 //   --plugin FILE         the plug-in (default libVekCustomer.so beside the program)
+//   --help, -h            print the options and exit
 #pragma once
 
 #include <optional>
@@ -25,8 +26,10 @@ struct HostOptions {
   std::string screenshot;
   std::string screenshotDir;
   std::string plugin;
+  bool help = false;  // print HostUsage() and exit; the other options are not checked
 };
 
 // False with a message for an unknown option or a missing value.
 bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& out, std::string& msg);
+// The options with what each does, for --help and after a refused command line.
 std::string HostUsage();

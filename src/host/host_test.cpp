@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QPushButton>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -19,6 +24,7 @@
 #include "platform/library.h"
 #include "vekcommon/password_hash.h"
 #include "vekcommon/util.h"
+#include "vekcontrol/scripted_interaction.h"
 
 namespace fs = std::filesystem;
 
@@ -76,6 +82,20 @@ TEST(HostOptions, ParsesAndRefuses) {
   }
 }
 
+TEST(HostOptions, HelpWinsOverEverythingAndNamesEveryOption) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"--offscreen", "--help", "--bogus"}}) {
+    HostOptions o;
+    std::string msg;
+    EXPECT_TRUE(ParseHostOptions(args, o, msg)) << msg;
+    EXPECT_TRUE(o.help);
+  }
+  const std::string usage = HostUsage();
+  for (const char* option : {"--home", "--demo", "--user", "--password", "--offscreen", "--open",
+                             "--screenshot ", "--screenshot-dir", "--plugin", "--help"})
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
 TEST_F(HostTest, LoginStoresOnlySaltedHashesAndAsksAdminForAFirstPassword) {
   std::string msg;
   ASSERT_TRUE(CreateShopDatabases(home_, msg)) << msg;
@@ -122,6 +142,42 @@ TEST_F(HostTest, LoginStoresOnlySaltedHashesAndAsksAdminForAFirstPassword) {
   EXPECT_EQ(CUtil::GetMemoryValue("_CURUSERNAME"), "小王");
   EXPECT_EQ(CUtil::GetMemoryValue("_ISADMIN"), "0");
   EXPECT_EQ(CUtil::GetVekClientINIVal("SYSCONFIG", "LASTLOGINUSERID", ""), "5");
+}
+
+TEST_F(HostTest, LoginDialogTypesIntoThePasswordWhenTheNameIsKnown) {
+  std::string msg;
+  ASSERT_TRUE(CreateShopDatabases(home_, msg)) << msg;
+  SQLite::Database db(home_ + "/VekDB.db", SQLite::OPEN_READWRITE);
+  ASSERT_TRUE(SetUserPassword(db, 1, "geheim-1"));
+  CScriptedInteraction ui;
+  for (const char* last : {"admin", ""}) {
+    CUtil::SetVekClientINIVal("SYSCONFIG", "LASTLOGINUSER", last);
+    int focus = -1;  // the focused field's echo mode, read while the dialog lives
+    ui.OnNextDialog([&](QDialog& dlg) {
+      auto* focused = qobject_cast<QLineEdit*>(dlg.focusWidget());
+      if (!focused) return QDialog::Rejected;
+      focus = focused->echoMode();
+      if (focused->echoMode() == QLineEdit::Password) focused->setText("geheim-1");
+      return QDialog::Accepted;
+    });
+    const bool known = *last != '\0';
+    if (!known) ui.OnNextDialog([](QDialog&) { return QDialog::Rejected; });  // then give up
+    HostUser user;
+    EXPECT_EQ(InteractiveLogin(db, user), known) << last;
+    EXPECT_EQ(focus, known ? QLineEdit::Password : QLineEdit::Normal) << last;
+  }
+}
+
+TEST(HostTranslations, StandardButtonsReadInChineseOnceInstalled) {
+  App();
+  const QString file =
+      QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_zh_CN.qm";
+  if (!QFileInfo::exists(file))
+    GTEST_SKIP() << file.toStdString() << " is missing (Debian package qt6-translations-l10n)";
+  ASSERT_TRUE(InstallQtTranslations());
+  EXPECT_TRUE(InstallQtTranslations());  // a second call changes nothing
+  QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().toStdString(), "取消");
 }
 
 TEST_F(HostTest, OffscreenRunOnAFreshHomeOpensEveryFunctionAndPicturesIt) {

@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
     std::cerr << "vekclient: " << msg << "\n" << HostUsage();
     return 2;
   }
+  if (options.help) {
+    std::cout << HostUsage();
+    return 0;
+  }
   if (options.offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(QString::fromUtf8("客户管理"));

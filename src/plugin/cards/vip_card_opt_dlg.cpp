@@ -292,7 +292,7 @@ bool CVipCardOptDlg::SaveState() {
   if (optType == kVipOptDisable && CardExpired(card_) &&
       !CardWnd::Confirm("该卡已过期,是否继续停用?", this))
     return false;
-  if (!CardWnd::Confirm(CardStateQuestion(card_, optType), this)) return false;
+  if (!CardWnd::AskDestructive(CardStateQuestion(card_, optType), this)) return false;
   std::string password;
   if (!CardWnd::AskCardPassword(card_, this, password)) return false;
   const bool ok =

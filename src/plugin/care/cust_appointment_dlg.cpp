@@ -227,8 +227,8 @@ void CCustAppointmentDlg::OnReminderBalance(const std::string& reply) {
     CustWnd::Tip(msg, list_);
     return;
   }
-  if (ShowMessageBox(CCustomerBLL::SmsSendQuestion(reminder_), VEK_ICON_QUESTION, VEK_BTN_YESNO,
-                     this) != 1)
+  if (ShowMessageBox(CCustomerBLL::SmsSendQuestion(reminder_), VEK_ICON_QUESTION,
+                     VEK_BTN_YESNO_DEFNO, this) != 1)
     return;
   std::string sendId;
   if (!CCustomerBLL::RecordSmsSend(reminder_, sendId, msg)) {

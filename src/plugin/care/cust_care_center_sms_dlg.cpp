@@ -353,7 +353,7 @@ void CCustCareCenterSMSDlg::OnBalance(const std::string& reply) {
     CustWnd::Tip(msg, send_);
     return;
   }
-  if (ShowMessageBox(CCustomerBLL::SmsSendQuestion(plan_), VEK_ICON_QUESTION, VEK_BTN_YESNO,
+  if (ShowMessageBox(CCustomerBLL::SmsSendQuestion(plan_), VEK_ICON_QUESTION, VEK_BTN_YESNO_DEFNO,
                      this) != 1) {
     report_->SetWindowTextW("");
     return;

@@ -156,7 +156,7 @@ bool CBaseDataDlg::DeleteSelected() {
     CustWnd::Tip("请先选择一行！", list_);
     return false;
   }
-  if (!CustWnd::Ask("确认要删除？", this)) return false;
+  if (!CustWnd::AskDestructive("确认要删除？", this)) return false;
   std::string msg;
   if (!CCustomerBLL::DeleteBaseEntry(Get(rows_[row], "ID"), msg)) {
     CustWnd::Tip(msg, list_);
@@ -256,7 +256,7 @@ bool CNamedBaseDlg::DeleteSelected() {
     CustWnd::Tip("请先选择一行！", list_);
     return false;
   }
-  if (!CustWnd::Ask("确认要删除？", this)) return false;
+  if (!CustWnd::AskDestructive("确认要删除？", this)) return false;
   std::string msg;
   if (!DeleteEntry(Get(rows_[row], "BaseName"), msg)) {
     CustWnd::Tip(msg, list_);

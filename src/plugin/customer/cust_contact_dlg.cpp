@@ -126,7 +126,7 @@ bool CCustContactPage::DeleteSelected() {
     CustWnd::Tip("请先选择联系人！", list_);
     return false;
   }
-  if (!CustWnd::Ask("确认删除该联系人？", this)) return false;
+  if (!CustWnd::AskDestructive("确认删除该联系人？", this)) return false;
   std::string msg;
   if (!CCustomerBLL::DeleteContactEntry(CustName(), Get(rows_[row], "ContactName"), msg)) {
     CustWnd::Say(msg, this, VEK_ICON_ERROR);

@@ -1,5 +1,6 @@
 #include "customer/cust_edit_dlg.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -230,6 +231,7 @@ void CCustEditDlg::NewCustomer() {
   ShowPhoto();
   tabs_->SetCurPage(kTabMain);
   GiveTabsCustomer();
+  MarkUnmodified();
 }
 
 bool CCustEditDlg::LoadCustomer(const std::string& codeOrName) {
@@ -264,7 +266,45 @@ bool CCustEditDlg::LoadCustomer(const std::string& codeOrName) {
   initAmount_->setEnabled(false);
   ShowPhoto();
   GiveTabsCustomer();
+  MarkUnmodified();
   return true;
+}
+
+std::string CCustEditDlg::FieldsText() const {
+  if (!name_) return "";
+  std::string text;
+  for (const CVekEdit* e : {name_, card_, tel_, mobile_, fax_, qq_, addr_, postCode_, personNo_,
+                            remark_})
+    text += e->GetWindowTextW() + '\x1f';
+  for (const std::string& part :
+       {category_->GetWindowTextW(), sex_->GetSelValByIndex(0), birthday_->GetTimeText(),
+        salesperson_->GetSelValByIndex(0), initAmount_->GetWindowTextW(), newPhoto_})
+    text += part + '\x1f';
+  return text;
+}
+
+bool CCustEditDlg::IsModified() const { return FieldsText() != savedFields_; }
+
+bool CCustEditDlg::ConfirmClose() {
+  if (!IsModified()) return true;
+  if (!CustWnd::AskDestructive("客户资料已修改，尚未保存，是否放弃修改？", this)) {
+    name_->setFocus();
+    return false;
+  }
+  MarkUnmodified();  // dropped: the next close does not ask again
+  return true;
+}
+
+void CCustEditDlg::closeEvent(QCloseEvent* e) {
+  if (!ConfirmClose()) {
+    e->ignore();
+    return;
+  }
+  CPluginDlg::closeEvent(e);
+}
+
+void CCustEditDlg::reject() {
+  if (ConfirmClose()) CPluginDlg::reject();
 }
 
 void CCustEditDlg::GiveTabsCustomer() {
@@ -366,6 +406,11 @@ bool CCustEditDlg::Save() {
   if (!CCustomerBLL::SaveCustomerWithCard(GatherRecord(name, code), saved)) {
     if (saved.field == CCustomerBLL::CustomerSaveResult::kPhone) {
       CustWnd::Tip(saved.msg, tel_);
+      if (!saved.clashCode.empty() &&
+          ShowMessageBox(saved.msg + "\r\n\r\n该号码已是客户[" + saved.clashName +
+                             "]的号码，是否打开该客户？",
+                         VEK_ICON_QUESTION, VEK_BTN_YESNO_DEFNO, this) == 1)
+        HostCommand(101, "FKHGLXZ01", "Modify", saved.clashCode);
     } else {
       CustWnd::Say(saved.msg, this, VEK_ICON_WARNING);
     }
@@ -380,6 +425,7 @@ bool CCustEditDlg::Save() {
       CustWnd::Tip("照片保存失败！", photo_);
     }
   }
+  MarkUnmodified();
   CustWnd::Tip("客户资料保存成功", toolbar_);
   CVekGetSelData::ClearCustList();
   initAmount_->setEnabled(false);

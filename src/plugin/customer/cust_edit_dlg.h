@@ -80,6 +80,11 @@ class CCustEditDlg : public CPluginDlg {
 
   const std::string& CustCode() const { return code_; }
   const std::string& LoadedName() const { return loadedName_; }
+  // Whether the fields or the photo changed since the customer was loaded, cleared or saved.
+  bool IsModified() const;
+  // Before the window goes: with unsaved input, asks whether to drop it (default "否", which
+  // keeps the window). True when the window may close.
+  bool ConfirmClose();
 
   CVekToolBar* ToolBar() const { return toolbar_; }
   CVekSSTab* Tabs() const { return tabs_; }
@@ -112,6 +117,9 @@ class CCustEditDlg : public CPluginDlg {
  protected:
   CCustEditDlg(int resourceId, const std::string& title);
   bool OnInitDialog() override;
+  // Closing (the host's tab, the window's frame) and Esc ask first when input is unsaved.
+  void closeEvent(QCloseEvent* e) override;
+  void reject() override;
   // The merchant variant adds its buttons here.
   virtual void AddCommands(CVekToolBar*) {}
   virtual void OnExtraCommand(int) {}
@@ -127,6 +135,9 @@ class CCustEditDlg : public CPluginDlg {
   void GiveTabsCustomer();
   // The customer of the fields, to be saved under that name and code ("" for a new one).
   CCustomerBLL::CustomerRecord GatherRecord(const std::string& name, const std::string& code) const;
+  // Every input of the main data as one text, to tell whether something changed.
+  std::string FieldsText() const;
+  void MarkUnmodified() { savedFields_ = FieldsText(); }
 
   CVekToolBar* toolbar_ = nullptr;
   CVekSSTab* tabs_ = nullptr;
@@ -162,6 +173,7 @@ class CCustEditDlg : public CPluginDlg {
   std::string newPhoto_;                  // a picture taken since loading, stored on saving
   std::string pendingLoad_, pendingTab_;  // host command before the window was built
   bool switching_ = false;
+  std::string savedFields_;  // FieldsText() when the record was last loaded, cleared or saved
 };
 
 class CCustEditDlgMer : public CCustEditDlg {

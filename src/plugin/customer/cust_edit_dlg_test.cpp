@@ -78,13 +78,68 @@ TEST_F(CustEditTest, SaveRefusalsComeInOrderAndWriteNothing) {
   // A telephone inside another customer's number.
   dlg->NameEdit()->SetWindowTextW("王五");
   dlg->TelEdit()->SetWindowTextW("800-001");
+  ui_.AnswerNext(0);
   EXPECT_FALSE(dlg->Save());
-  EXPECT_EQ(ui_.LastText(), "客户电话或手机已存在！");
+  EXPECT_EQ(ui_.Texts("tip").back(), "客户电话或手机已存在！");
   dlg->TelEdit()->SetWindowTextW("");
   dlg->MobileEdit()->SetWindowTextW("38000011");
+  ui_.AnswerNext(0);
   EXPECT_FALSE(dlg->Save());
-  EXPECT_EQ(ui_.LastText(), "客户电话或手机已存在！");
+  EXPECT_EQ(ui_.Texts("tip").back(), "客户电话或手机已存在！");
   EXPECT_EQ(Int("select count(*) from T_Customer"), before);
+  EXPECT_EQ(ui_.Unanswered(), 0);
+}
+
+TEST_F(CustEditTest, ClosingWithUnsavedInputAsksAndNoKeepsTheInput) {
+  CCustEditDlg* dlg = OpenEditor();
+  ASSERT_TRUE(dlg->LoadCustomer("K1"));
+  EXPECT_FALSE(dlg->IsModified());
+  dlg->AddrEdit()->SetWindowTextW("杭州市");
+  ui_.AnswerNext(0);
+  EXPECT_FALSE(dlg->close());
+  ASSERT_FALSE(ui_.Log().empty());
+  EXPECT_EQ(ui_.Log().back().text, "客户资料已修改，尚未保存，是否放弃修改？");
+  EXPECT_EQ(ui_.Log().back().buttons, VEK_BTN_YESNO_DEFNO);
+  EXPECT_EQ(dlg->AddrEdit()->GetWindowTextW(), "杭州市");
+
+  // Saved input goes without a question; so does a window nobody typed into.
+  ui_.Clear();
+  ASSERT_TRUE(dlg->Save());
+  EXPECT_FALSE(dlg->IsModified());
+  dlg->NewCustomer();
+  EXPECT_FALSE(dlg->IsModified());
+  EXPECT_TRUE(dlg->close());
+  EXPECT_TRUE(ui_.Texts("box").empty());
+
+  // "是" drops the input.
+  CCustEditDlg* other = OpenEditor();
+  other->NameEdit()->SetWindowTextW("赵六");
+  ui_.AnswerNext(1);
+  EXPECT_TRUE(other->close());
+  EXPECT_EQ(Customers("赵六"), 0);
+  EXPECT_EQ(ui_.Unanswered(), 0);
+}
+
+TEST_F(CustEditTest, ClashingNumberOffersToOpenTheCustomerHoldingIt) {
+  CCustEditDlg* dlg = OpenEditor();
+  dlg->NameEdit()->SetWindowTextW("王五");
+  dlg->MobileEdit()->SetWindowTextW("13800001111");
+  const size_t calls = host_.calls.size();
+  ui_.AnswerNext(0);  // "否": stay with the input
+  EXPECT_FALSE(dlg->Save());
+  const CScriptedInteraction::Shown& asked = ui_.Log().back();
+  EXPECT_EQ(asked.text,
+            "客户电话或手机已存在！\r\n\r\n该号码已是客户[张三]的号码，是否打开该客户？");
+  EXPECT_EQ(asked.buttons, VEK_BTN_YESNO_DEFNO);
+  EXPECT_EQ(host_.calls.size(), calls);
+
+  ui_.AnswerNext(1);
+  EXPECT_FALSE(dlg->Save());
+  ASSERT_EQ(host_.calls.size(), calls + 1);
+  EXPECT_EQ(host_.calls.back().cmd, 101);
+  const HostCall& call = host_.calls.back();
+  EXPECT_EQ(call.funcCode + "|" + call.text + "|" + call.value1Text, "FKHGLXZ01|Modify|K1");
+  EXPECT_EQ(Customers("王五"), 0);
 }
 
 TEST_F(CustEditTest, TakenNameIsProposedFreeAndSavedOnlyOnYes) {

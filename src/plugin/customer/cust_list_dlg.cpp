@@ -527,7 +527,7 @@ void CCustListDlg::DeleteTicked() {
     CustWnd::Tip("请先勾选要删除的客户！", list_);
     return;
   }
-  if (!CustWnd::Ask(
+  if (!CustWnd::AskDestructive(
           "删除客户将删除客户的收款记录和定金记录,删除以后不可恢复,确认要删除选中的客户吗？", this))
     return;
   std::vector<CCustomerBLL::CustomerKey> customers;

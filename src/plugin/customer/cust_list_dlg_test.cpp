@@ -114,6 +114,8 @@ TEST_F(CustListTest, MixedDeletionDeletesOnlyCustomersWithoutSalesAndReportsBoth
   ui_.AnswerNext(0);  // "no" deletes nothing
   dlg->ToolBar()->ClickItem(CCustListDlg::kCmdDelete);
   EXPECT_EQ(Int("select count(*) from T_Customer where CustType=1"), 4);
+  ASSERT_FALSE(ui_.Log().empty());
+  EXPECT_EQ(ui_.Log().back().buttons, VEK_BTN_YESNO_DEFNO);  // Enter must not delete
 
   ui_.AnswerNext(1);
   dlg->ToolBar()->ClickItem(CCustListDlg::kCmdDelete);
@@ -130,6 +132,17 @@ TEST_F(CustListTest, MixedDeletionDeletesOnlyCustomersWithoutSalesAndReportsBoth
   ui_.AnswerNext(1);
   dlg->ToolBar()->ClickItem(CCustListDlg::kCmdDelete);
   EXPECT_EQ(ui_.Texts("box").back(), "共删除了1个客户！");
+}
+
+TEST_F(CustListTest, TickedDefaultCustomerRefusesTheDeletionWithItsName) {
+  AddCustomer("K1", "张三");
+  CCustListDlg* dlg = OpenList();
+  Tick(dlg, {"张三", "默认客户"});
+  ui_.AnswerNext(1);
+  dlg->ToolBar()->ClickItem(CCustListDlg::kCmdDelete);
+  EXPECT_NE(ui_.Texts("box").back().find("“默认客户”是系统默认客户"), std::string::npos);
+  EXPECT_EQ(dlg->List()->GetItemCount(), 2);
+  EXPECT_EQ(Int("select count(*) from T_Customer where CustName in ('默认客户','张三')"), 2);
 }
 
 TEST_F(CustListTest, FailedDeletionLeavesEveryCustomer) {

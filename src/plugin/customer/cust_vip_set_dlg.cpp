@@ -129,7 +129,7 @@ bool CCustVipSet::DeleteSelected() {
     CustWnd::Tip("客户类别已使用，不能删除！", list_);
     return false;
   }
-  if (!CustWnd::Ask("确认要删除该类别？", this)) return false;
+  if (!CustWnd::AskDestructive("确认要删除该类别？", this)) return false;
   std::string msg;
   if (!CCustomerBLL::DeleteCategoryEntry(Get(rows_[row], "ID"), msg)) {
     CustWnd::Tip(msg, list_);

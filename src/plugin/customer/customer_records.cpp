@@ -438,28 +438,61 @@ bool CCustomerBLL::SetCustSaleType(int saleType, const std::string& custName) {
   }
 }
 
-int CCustomerBLL::CountCustByPhone(const std::string& tel, const std::string& mobile,
-                                   const std::string& custCode) {
-  // An empty number would match every customer ("%%").
+namespace {
+
+// The where clause of the customers other than custCode whose telephone+mobile text holds
+// the telephone or the mobile; "" when both are empty (an empty number would match every
+// customer, "%%").
+std::string PhoneClashWhere(const std::string& tel, const std::string& mobile,
+                            const std::string& custCode, DbParams& params) {
   std::string terms;
-  DbParams params;
   for (const std::string* number : {&tel, &mobile}) {
     if (number->empty()) continue;
     if (!terms.empty()) terms += " OR ";
     terms += "Tel||Email like ?";
     params.push_back(Like(*number));
   }
-  if (terms.empty()) return 0;
-  std::string sql = "select count(*) from T_Customer where (" + terms + ") And CustType=1";
+  if (terms.empty()) return "";
+  std::string where = " where (" + terms + ") And CustType=1";
   if (!custCode.empty()) {
-    sql += " AND CustCode <>? ";
+    where += " AND CustCode <>? ";
     params.push_back(custCode);
   }
+  return where;
+}
+
+}  // namespace
+
+int CCustomerBLL::CountCustByPhone(const std::string& tel, const std::string& mobile,
+                                   const std::string& custCode) {
+  DbParams params;
+  const std::string where = PhoneClashWhere(tel, mobile, custCode, params);
+  if (where.empty()) return 0;
   try {
-    return static_cast<int>(ReadInt(sql, params));
+    return static_cast<int>(ReadInt("select count(*) from T_Customer" + where, params));
   } catch (const std::exception& e) {
     LogError("CountCustByPhone", e);
     return -1;
+  }
+}
+
+bool CCustomerBLL::FindCustByPhone(const std::string& tel, const std::string& mobile,
+                                   const std::string& custCode, std::string& foundCode,
+                                   std::string& foundName) {
+  DbParams params;
+  const std::string where = PhoneClashWhere(tel, mobile, custCode, params);
+  if (where.empty()) return false;
+  try {
+    CDbQuery q =
+        Db().ExecQuery("select CustCode,CustName from T_Customer" + where + " order by ID limit 1",
+                       params);
+    if (q.eof()) return false;
+    foundCode = q.getStringField(0);
+    foundName = q.getStringField(1);
+    return true;
+  } catch (const std::exception& e) {
+    LogError("FindCustByPhone", e);
+    return false;
   }
 }
 

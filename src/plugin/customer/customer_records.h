@@ -21,6 +21,10 @@
 
 namespace CCustomerBLL {
 
+// The walk-in customer of the seed: every bill and the till fall back to it, so it is never
+// deleted.
+inline constexpr const char* kDefaultCustomerName = "默认客户";
+
 // A customer as the windows and the import hand it to SaveCustomer.
 struct CustomerRecord {
   std::string code;  // "" for a new customer; a code without a row creates it under that code
@@ -126,6 +130,10 @@ bool SetCustSaleType(int saleType, const std::string& custName);
 // failed (logged).
 int CountCustByPhone(const std::string& tel, const std::string& mobile,
                      const std::string& custCode);
+// The first of those customers (lowest ID): its code and name. False when there is none or
+// the read failed (logged).
+bool FindCustByPhone(const std::string& tel, const std::string& mobile,
+                     const std::string& custCode, std::string& foundCode, std::string& foundName);
 
 // Visible customers with UserName, TotalCurAmount and TotalBalanceAmount. filter is a
 // fragment such as " And a.CustName like ? " whose values are filterParams. The order comes

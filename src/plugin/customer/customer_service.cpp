@@ -69,6 +69,7 @@ bool SaveCustomerWithCard(const CustomerRecord& record, CustomerSaveResult& out)
     if (sharing > 0) {
       msg = "客户电话或手机已存在！";
       out.field = CustomerSaveResult::kPhone;
+      FindCustByPhone(record.tel, record.mobile, record.code, out.clashCode, out.clashName);
       return false;
     }
     if (SaveCustomer(out.custCode, msg, record) != 1) return false;
@@ -88,6 +89,12 @@ bool SaveCustomerWithCard(const CustomerRecord& record, CustomerSaveResult& out)
 int DeleteCustomers(const std::vector<CustomerKey>& customers, DeleteCustomersResult& result,
                     std::string& msg) {
   result = DeleteCustomersResult();
+  for (const CustomerKey& c : customers) {
+    if (c.name != kDefaultCustomerName) continue;
+    msg = std::string("“") + kDefaultCustomerName +
+          "”是系统默认客户，单据和收银都以它为默认客户，不能删除！请取消勾选后再删除。";
+    return -1;
+  }
   const bool ok = RunUserAction("CCustomerBLL::DeleteCustomers", "删除客户失败！", msg, [&] {
     CDBAdapter& db = Db();
     std::vector<std::string> logs;

@@ -21,10 +21,14 @@ struct CustomerSaveResult {
   std::string msg;
   // The input a refusal is about.
   enum Field { kNone, kPhone, kCard } field = kNone;
+  // With kPhone: the customer that holds the number (the first one when several do).
+  std::string clashCode;
+  std::string clashName;
 };
 
 // Saves the customer of the editor. Refused (nothing written) when another customer has the
-// telephone or mobile in its numbers ("客户电话或手机已存在！", field kPhone), with
+// telephone or mobile in its numbers ("客户电话或手机已存在！", field kPhone, that customer in
+// clashCode and clashName), with
 // SaveCustomer's refusals, and, when SYSCONFIG CUSTSAVEVIP is "1" and the record carries a
 // card number that another customer's card has, "该卡号已使用，不能重复开卡！" (field kCard).
 // With CUSTSAVEVIP "1" a card number the customer has no card of is issued to it as a
@@ -48,7 +52,8 @@ struct DeleteCustomersResult {
 // logged ("删除客户[<name>]！", type "删除", module "客户列表", object "客户") and its mobile
 // deletion file queued. Returns the number deleted, msg the report "共删除了%d个客户！" or
 // "共删除了%d个客户。%d个客户已发生销售业务，请先删除该客户销售单。"; -1 with "删除客户失败！"
-// when a statement failed (nothing deleted).
+// when a statement failed, and -1 with a text naming it when the walk-in customer
+// kDefaultCustomerName is among them (nothing deleted either way).
 int DeleteCustomers(const std::vector<CustomerKey>& customers, DeleteCustomersResult& result,
                     std::string& msg);
 

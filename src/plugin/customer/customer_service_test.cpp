@@ -105,6 +105,7 @@ TEST_F(CustomerService, SaveRefusesANumberAnotherCustomerHas) {
     if (!c.saved) {
       EXPECT_EQ("客户电话或手机已存在！", out.msg);
       EXPECT_EQ(CustomerSaveResult::kPhone, out.field);
+      EXPECT_EQ("K1|张三", out.clashCode + "|" + out.clashName);  // the one to open instead
       EXPECT_EQ("", Diff(before, Snapshot()));
     }
   }
@@ -163,6 +164,19 @@ TEST_F(CustomerService, DeletionSkipsCustomersWithSalesAndReportsBothCounts) {
   AddCustomer("K4", "赵六");
   EXPECT_EQ(1, DeleteCustomers({{"K4", "赵六"}}, result, msg));
   EXPECT_EQ("共删除了1个客户！", msg);
+}
+
+TEST_F(CustomerService, DefaultCustomerIsNeverDeletedNorAnyoneTickedWithIt) {
+  AddCustomer("K1", "张三");
+  const std::string defaultCode =
+      Str("select CustCode from T_Customer where CustName='默认客户'");
+  DeleteCustomersResult result;
+  std::string msg;
+  EXPECT_EQ(-1, DeleteCustomers({{"K1", "张三"}, {defaultCode, "默认客户"}}, result, msg));
+  EXPECT_EQ("“默认客户”是系统默认客户，单据和收银都以它为默认客户，不能删除！请取消勾选后再删除。",
+            msg);
+  EXPECT_TRUE(result.deleted.empty());
+  EXPECT_EQ(2, Int("select count(*) from T_Customer where CustName in ('默认客户','张三')"));
 }
 
 TEST_F(CustomerService, FaultAnywhereInDeletingCustomersLeavesThemAll) {

@@ -66,6 +66,10 @@ bool Ask(const std::string& text, QWidget* owner) {
   return ShowMessageBox(text, VEK_ICON_QUESTION, VEK_BTN_YESNO, owner) == 1;
 }
 
+bool AskDestructive(const std::string& text, QWidget* owner) {
+  return ShowMessageBox(text, VEK_ICON_QUESTION, VEK_BTN_YESNO_DEFNO, owner) == 1;
+}
+
 std::vector<Row> Rows(std::optional<CDbQuery> q, size_t max) {
   std::vector<Row> rows;
   if (!q) return rows;

@@ -43,6 +43,9 @@ void ShowRefusal(const std::string& text, int field, const std::map<int, QWidget
                  QWidget* owner);
 // A yes/no question; true on yes.
 bool Ask(const std::string& text, QWidget* owner);
+// A yes/no question before something that cannot be undone (delete, clear, overwrite,
+// send): "否" is the default button, so Enter does not confirm it. True on yes.
+bool AskDestructive(const std::string& text, QWidget* owner);
 
 using Row = std::map<std::string, std::string>;
 // Every row of the query (from where its cursor stands) by column name, values as text;

@@ -17,6 +17,7 @@ struct HostCall {
   std::string text;
   int value1;
   std::string value2;
+  std::string value1Text;  // value1 when it was a text (a customer code, for example)
 };
 
 // Makes sure the application object exists before any widget member is built.
@@ -33,7 +34,8 @@ class RecordingHost : private FrameAppFirst, public CPluginHost {
   }
   int OnCommand(int nCmd, const VekCmdArg& funcCode, const VekCmdArg& text, const VekCmdArg& value1,
                 const VekCmdArg& value2) override {
-    calls.push_back({nCmd, funcCode.Text(), text.Text(), value1.Value(), value2.Text()});
+    calls.push_back({nCmd, funcCode.Text(), text.Text(), value1.Value(), value2.Text(),
+                     value1.Text()});
     return 0;
   }
   QWidget main;

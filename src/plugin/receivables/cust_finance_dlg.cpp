@@ -154,8 +154,8 @@ bool CCustFinancePage::ClearOpening() {
     CustWnd::Tip("请先选择一个客户，再清零初始数据！", statement_);
     return false;
   }
-  if (!CustWnd::Ask("清零初始数据将删除客户初始欠款数据、初始预收款数据！\r\n\r\n确认是否清除？",
-                    this))
+  if (!CustWnd::AskDestructive(
+          "清零初始数据将删除客户初始欠款数据、初始预收款数据！\r\n\r\n确认是否清除？", this))
     return false;
   std::string msg;
   if (!CCustomerBLL::ClearCustOpening(CustName(), msg)) {
@@ -173,7 +173,7 @@ bool CCustFinancePage::DeleteSelectedDeposit() {
     CustWnd::Tip("请先选择一条预收款记录！", deposits_);
     return false;
   }
-  if (!CustWnd::Ask("您是否确认要删除预收款记录？", this)) return false;
+  if (!CustWnd::AskDestructive("您是否确认要删除预收款记录？", this)) return false;
   std::string msg;
   if (!CCustomerBLL::DeleteUserReceipt(CUtil::ToInt(Get(depositRows_[row], "ID")), msg)) {
     CustWnd::Say(msg, this, VEK_ICON_WARNING);

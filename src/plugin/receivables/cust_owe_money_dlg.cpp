@@ -96,6 +96,10 @@ QHBoxLayout* CCustOweMoneyDlg::BuildPaymentForm() {
   amount_ = new CVekNumberEdit(this);
   amount_->SetPositiveNumber(true);
   amount_->SetDecimals(2);
+  // An amount the user typed is theirs: ticking documents proposes no other (an emptied
+  // field lets the proposals back in).
+  connect(amount_, &QLineEdit::textEdited, this,
+          [this](const QString& text) { amountTyped_ = !text.trimmed().isEmpty(); });
   form->addWidget(amount_);
   label("使用余额");
   balance_ = new CVekNumberEdit(this);
@@ -146,6 +150,7 @@ void CCustOweMoneyDlg::SetCustomer(const std::string& custName) {
   info_->SetWindowTextW("客户：" + custName + "  欠款：" + CustWnd::Money2(owed) +
                         "  预收款余额：" + CustWnd::Money2(prepaid));
   amount_->SetDouble(0, 2);
+  amountTyped_ = false;
   balance_->SetDouble(0, 2);
   LoadBills();
 }
@@ -179,7 +184,14 @@ void CCustOweMoneyDlg::ProposeAmount() {
   double owed = 0;
   for (int i = 0; i < bills_->GetItemCount() && i < static_cast<int>(billRows_.size()); ++i)
     if (bills_->GetCheckbox(i)) owed += Num(billRows_[i], "OweAmount");
-  amount_->SetDouble(std::max(0.0, owed - balance_->GetDouble()), 2);
+  const double proposed = std::max(0.0, owed - balance_->GetDouble());
+  if (!amountTyped_) {
+    amount_->SetDouble(proposed, 2);
+  } else if (CustWnd::Money2(proposed) != CustWnd::Money2(amount_->GetDouble())) {
+    CustWnd::Tip("收款金额保留您输入的" + CustWnd::Money2(amount_->GetDouble()) +
+                     "元，勾选单据应收" + CustWnd::Money2(proposed) + "元",
+                 amount_, 3000);
+  }
 }
 
 bool CCustOweMoneyDlg::Receive() {

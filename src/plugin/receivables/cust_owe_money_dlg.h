@@ -31,7 +31,8 @@ class CCustOweMoneyDlg : public CPluginDlg {
   const std::string& Customer() const { return custName_; }
   // Lists the customers who owe and match the search text.
   void SearchCustomers();
-  // Ticks a document row and proposes the amount of the ticked documents.
+  // Ticks a document row and proposes the amount of the ticked documents, unless the user
+  // typed an amount: that stays, and a tip names the ticked documents' amount.
   void TickBill(int row, bool ticked);
   // Receives the money; true when it was booked.
   bool Receive();
@@ -72,4 +73,5 @@ class CCustOweMoneyDlg : public CPluginDlg {
   std::string custName_;
   std::string pendingCustomer_;  // set before the window was built
   std::string lastRecCode_;
+  bool amountTyped_ = false;  // the user typed the amount received since the customer was chosen
 };

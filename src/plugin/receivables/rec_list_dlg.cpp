@@ -128,9 +128,10 @@ bool CVekRecListDlg::DeleteSelected() {
     CustWnd::Tip("该收款记录属于单据，请在单据中删除！", list_);
     return false;
   }
-  if (!CustWnd::Ask(type == CCustomerBLL::kRecMainDeposit ? "您是否确认要删除预收款记录？"
-                                                          : "确认要删除该收款单？",
-                    this))
+  if (!CustWnd::AskDestructive(type == CCustomerBLL::kRecMainDeposit
+                                   ? "您是否确认要删除预收款记录？"
+                                   : "确认要删除该收款单？",
+                               this))
     return false;
   std::string msg;
   if (!CCustomerBLL::DeleteUserReceipt(CUtil::ToInt(Get(r, "LineID")), msg)) {

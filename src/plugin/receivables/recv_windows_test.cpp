@@ -1,6 +1,7 @@
 // The receivables windows: receiving owed bills, deposits, opening amounts, the receipts
 // list and the editor's finance tab.
 #include <QDialog>
+#include <QTest>
 #include <cstdlib>
 #include <memory>
 
@@ -77,6 +78,27 @@ TEST_F(RecvWindows, PaysTwoBillsAndPartOfThePrepaidBalance) {
             "2024-03-05收款100.00，扣余额30.00");
   EXPECT_EQ(dlg->Bills()->GetItemCount(), 0);
   EXPECT_EQ(host_.calls.back().cmd, 105);
+}
+
+TEST_F(RecvWindows, TickingABillKeepsTheAmountTheUserTyped) {
+  CCustOweMoneyDlg* dlg = OpenOwe();
+  dlg->TickBill(0, true);
+  EXPECT_EQ(dlg->AmountEdit()->GetWindowTextW(), "80.00");  // proposed while nothing is typed
+  dlg->AmountEdit()->selectAll();
+  QTest::keyClicks(dlg->AmountEdit(), "60");
+  dlg->TickBill(1, true);
+  EXPECT_EQ(dlg->AmountEdit()->GetWindowTextW(), "60");
+  EXPECT_EQ(ui_.Texts("tip").back(), "收款金额保留您输入的60.00元，勾选单据应收130.00元");
+
+  // An emptied field takes proposals again; another customer starts afresh.
+  dlg->AmountEdit()->selectAll();
+  QTest::keyClick(dlg->AmountEdit(), Qt::Key_Backspace);
+  dlg->TickBill(1, false);
+  EXPECT_EQ(dlg->AmountEdit()->GetWindowTextW(), "80.00");
+  QTest::keyClicks(dlg->AmountEdit(), "1");
+  dlg->SetCustomer("张三");
+  dlg->TickBill(1, true);
+  EXPECT_EQ(dlg->AmountEdit()->GetWindowTextW(), "50.00");
 }
 
 TEST_F(RecvWindows, ReceiptRefusalsComeBeforeAnythingIsWritten) {

@@ -9,3 +9,4 @@ list(APPEND VEK_PLUGIN_SOURCES
 
 list(APPEND VEK_PLUGIN_TESTS receivables_windows_test)
 set(receivables_windows_test_SOURCES receivables/recv_windows_test.cpp)
+set(receivables_windows_test_LIBS Qt6::Test)  # typing into fields

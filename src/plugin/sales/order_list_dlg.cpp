@@ -400,7 +400,7 @@ void COrderListDlg::RefreshPrices() {
     CustWnd::Tip("请先勾选订单！", list_);
     return;
   }
-  if (!CustWnd::Ask("您确定要刷新订单价格吗？", this)) return;
+  if (!CustWnd::AskDestructive("您确定要刷新订单价格吗？", this)) return;
   progress_->setRange(0, static_cast<int>(ids.size()));
   progress_->setValue(0);
   progress_->setVisible(true);

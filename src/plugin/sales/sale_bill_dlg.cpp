@@ -652,7 +652,7 @@ void CSaleBillDlg::OnLineMenu(int id, int row) {
       ShowLineInPanel(row);
       break;
     case kLineDelete:
-      if (!CustWnd::Ask("您确认要删除该行数据吗？", this)) return;
+      if (!CustWnd::AskDestructive("您确认要删除该行数据吗？", this)) return;
       draft_.lines.erase(draft_.lines.begin() + row);
       ShowLines();
       MarkDirty();

@@ -246,9 +246,10 @@ void CSaleListDlg::DeleteChosen() {
     CustWnd::Tip("请先勾选要删除的销售单！", list_);
     return;
   }
-  if (!CustWnd::Ask("删除销售单将同时删除它的收款记录并退回库存，删除以后不可恢复，确认要删除选中的" +
-                        std::to_string(ids.size()) + "张销售单吗？",
-                    this))
+  if (!CustWnd::AskDestructive(
+          "删除销售单将同时删除它的收款记录并退回库存，删除以后不可恢复，确认要删除选中的" +
+              std::to_string(ids.size()) + "张销售单吗？",
+          this))
     return;
   const BatchOutcome out = DeleteSaleBills(ids);
   std::string text = "共删除了" + std::to_string(out.done) + "张销售单。";
