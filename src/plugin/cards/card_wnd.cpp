@@ -16,10 +16,6 @@
 
 namespace CardWnd {
 
-bool AskDestructive(const std::string& text, QWidget* owner) {
-  return ShowMessageBox(text, VEK_ICON_WARNING, VEK_BTN_YESNO_DEFNO, owner) == 1;
-}
-
 bool Confirm(const std::string& text, QWidget* owner) { return CustWnd::Ask(text, owner); }
 
 CVekNumberEdit* NewAmountEdit(QWidget* parent, int decimals) {

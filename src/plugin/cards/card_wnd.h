@@ -19,8 +19,6 @@ namespace CardWnd {
 // The largest amount a field takes.
 inline constexpr double kMaxAmount = 1e9;
 
-// A question before something that cannot be undone: Yes and No, "否" the default.
-bool AskDestructive(const std::string& text, QWidget* owner);
 // A confirmation with the figures of an action (Yes and No); true on yes.
 bool Confirm(const std::string& text, QWidget* owner);
 

@@ -144,7 +144,7 @@ bool CVipCardDetailDlg::Save() {
 bool CVipCardDetailDlg::DeleteRow(int row) {
   if (row < 0 || row >= static_cast<int>(items_.size())) return false;
   if (!CustWnd::CheckRight("012010", this)) return false;
-  if (!CardWnd::AskDestructive("确定要删除套餐项目[" + items_[row].second + "]吗？", this))
+  if (!CustWnd::AskDestructive("确定要删除套餐项目[" + items_[row].second + "]吗？", this))
     return false;
   CardActionResult r;
   const bool ok = DeleteMemberCardItem(items_[row].first, r);

@@ -139,7 +139,7 @@ bool CVipCardHisDlg::DeleteRow(int row) {
   }
   if (!CustWnd::CheckRight("012005", list_)) return false;
   const Row r = rows_[row];
-  if (!CardWnd::AskDestructive(DeleteOptQuestion(Get(r, "CardNo"), IntOf(r, "OptType")), this))
+  if (!CustWnd::AskDestructive(DeleteOptQuestion(Get(r, "CardNo"), IntOf(r, "OptType")), this))
     return false;
   CardActionResult result;
   const bool ok = DeleteMemberCardOpt(Get(r, "OptID"), result);

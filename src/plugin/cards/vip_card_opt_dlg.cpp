@@ -266,7 +266,7 @@ bool CVipCardOptDlg::SaveReturn() {
                      .account = CardWnd::ChosenAccount(account_),
                      .remark = remark_->GetWindowTextW()};
   if (!CardWnd::ReadAmount(refund_, "实退金额", in.refund)) return false;
-  if (!CardWnd::AskDestructive(ReturnQuestion(card_, in.refund), this)) return false;
+  if (!CustWnd::AskDestructive(ReturnQuestion(card_, in.refund), this)) return false;
   if (!CardWnd::AskCardPassword(card_, this, in.password)) return false;
   const bool ok = ReturnMemberCard(in, result_);
   CardWnd::ShowResult(ok, result_, this);
@@ -279,7 +279,7 @@ bool CVipCardOptDlg::SaveChange() {
     CustWnd::Tip("换卡新卡号不能为空！", newCard_);
     return false;
   }
-  if (!CardWnd::AskDestructive(ChangeCardQuestion(card_, newNo), this)) return false;
+  if (!CustWnd::AskDestructive(ChangeCardQuestion(card_, newNo), this)) return false;
   std::string password;
   if (!CardWnd::AskCardPassword(card_, this, password)) return false;
   const bool ok = ChangeMemberCardNo(card_.cardID, password, newNo, result_);
@@ -292,7 +292,7 @@ bool CVipCardOptDlg::SaveState() {
   if (optType == kVipOptDisable && CardExpired(card_) &&
       !CardWnd::Confirm("该卡已过期,是否继续停用?", this))
     return false;
-  if (!CardWnd::AskDestructive(CardStateQuestion(card_, optType), this)) return false;
+  if (!CustWnd::AskDestructive(CardStateQuestion(card_, optType), this)) return false;
   std::string password;
   if (!CardWnd::AskCardPassword(card_, this, password)) return false;
   const bool ok =

@@ -67,7 +67,7 @@ bool Ask(const std::string& text, QWidget* owner) {
 }
 
 bool AskDestructive(const std::string& text, QWidget* owner) {
-  return ShowMessageBox(text, VEK_ICON_QUESTION, VEK_BTN_YESNO_DEFNO, owner) == 1;
+  return ShowMessageBox(text, VEK_ICON_WARNING, VEK_BTN_YESNO_DEFNO, owner) == 1;
 }
 
 std::vector<Row> Rows(std::optional<CDbQuery> q, size_t max) {

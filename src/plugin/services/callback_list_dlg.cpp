@@ -176,7 +176,7 @@ bool CCallBackListDlg::DeleteSelected() {
     CustWnd::Tip("请选择要删除的回访记录！", list_);
     return false;
   }
-  if (!ServiceWnd::AskDestructive("您确认要删除该条回访记录吗？", this)) return false;
+  if (!CustWnd::AskDestructive("您确认要删除该条回访记录吗？", this)) return false;
   std::string msg;
   if (!CCustomerBLL::DeleteCallback(Get(*r, "CallbackID"), msg)) {
     CustWnd::Say(msg, this, VEK_ICON_ERROR);

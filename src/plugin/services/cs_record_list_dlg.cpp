@@ -171,7 +171,7 @@ bool CCSRecordListDlg::DeleteSelected() {
   const CustWnd::Row* r = Selected("删除");
   if (!r) return false;
   const std::string id = Get(*r, "CSRecordID");
-  if (!ServiceWnd::AskDestructive("是否确认要删除该条护理记录？", this)) return false;
+  if (!CustWnd::AskDestructive("是否确认要删除该条护理记录？", this)) return false;
   std::string msg;
   if (!CCustomerBLL::DeleteCareRecord(id, msg)) {
     CustWnd::Say(msg, this, VEK_ICON_ERROR);

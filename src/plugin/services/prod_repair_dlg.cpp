@@ -125,7 +125,7 @@ bool CProdRepairDlg::OpenSelected() {
 bool CProdRepairDlg::DeleteSelected() {
   const CustWnd::Row* r = SelectedRepair();
   if (!r) return false;
-  if (!ServiceWnd::AskDestructive("您确认要删除这个返修记录吗？", this)) return false;
+  if (!CustWnd::AskDestructive("您确认要删除这个返修记录吗？", this)) return false;
   std::string msg;
   const bool ok = CCustomerBLL::DeleteRepair(Get(*r, "FileKey"), msg);
   CustWnd::Tip(msg, list_);

@@ -108,7 +108,7 @@ bool CProdRepairEditDlg::Save() {
 
 bool CProdRepairEditDlg::Delete() {
   if (fileKey_.empty()) return false;
-  if (!ServiceWnd::AskDestructive("您确认要删除这个返修记录吗？", this)) return false;
+  if (!CustWnd::AskDestructive("您确认要删除这个返修记录吗？", this)) return false;
   std::string msg;
   const bool ok = CCustomerBLL::DeleteRepair(fileKey_, msg);
   CustWnd::Tip(msg, serial_);

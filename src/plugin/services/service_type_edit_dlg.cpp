@@ -83,7 +83,7 @@ bool CServiceTypeEditDlg::DeleteType() {
     CustWnd::Tip("请选择要删除的服务类别！", list_);
     return false;
   }
-  if (!ServiceWnd::AskDestructive("是否确认要删除该服务类别？", this)) return false;
+  if (!CustWnd::AskDestructive("是否确认要删除该服务类别？", this)) return false;
   std::string msg;
   if (!CCustomerBLL::DeleteServiceTypeAction(typeID_, msg)) {
     CustWnd::Tip(msg, list_);

@@ -36,10 +36,6 @@ std::vector<CustWnd::Row> Read(const std::string& sql, const DbParams& params) {
   }
 }
 
-bool AskDestructive(const std::string& text, QWidget* owner) {
-  return ShowMessageBox(text, VEK_ICON_WARNING, VEK_BTN_YESNO_DEFNO, owner) == 1;
-}
-
 CVekNumberEdit* NewAmountEdit(QWidget* parent, int decimals) {
   auto* edit = new CVekNumberEdit(parent);
   edit->SetPositiveNumber(true);

@@ -1,8 +1,8 @@
-// What the service card, care record, call-back and repair windows share: the destructive
-// question, field readers that refuse what is not a number or a day (with a tip at the field
-// naming the value), the pick lists of customers, users and accounts, a list that reads its
-// rows a page at a time, and the export of a list to .xlsx on a worker thread with its
-// progress bar and cancel button.
+// What the service card, care record, call-back and repair windows share: field readers that
+// refuse what is not a number or a day (with a tip at the field naming the value), the pick
+// lists of customers, users and accounts, a list that reads its rows a page at a time, and the
+// export of a list to .xlsx (frame/export_bar.h). The destructive question is
+// CustWnd::AskDestructive.
 //
 // User-interface thread only.
 #pragma once
@@ -30,9 +30,6 @@ namespace ServiceWnd {
 
 // The rows of a read (nothing when it fails; the failure is logged).
 std::vector<CustWnd::Row> Read(const std::string& sql, const DbParams& params = {});
-
-// Yes and No with "否" the default: the question before something that cannot be undone.
-bool AskDestructive(const std::string& text, QWidget* owner);
 
 // An amount field: digits and one decimal point.
 CVekNumberEdit* NewAmountEdit(QWidget* parent, int decimals = 2);

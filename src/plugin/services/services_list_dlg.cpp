@@ -105,7 +105,7 @@ bool CServicesListDlg::DeleteSelected() {
     return false;
   }
   const std::string id = Get(*r, "ServiceID");
-  if (!ServiceWnd::AskDestructive(CCustomerBLL::DeleteServiceItemQuestion(id), this)) return false;
+  if (!CustWnd::AskDestructive(CCustomerBLL::DeleteServiceItemQuestion(id), this)) return false;
   std::string msg;
   if (!CCustomerBLL::DeleteServiceItemAction(id, msg)) {
     CustWnd::Say(msg, this, VEK_ICON_ERROR);
