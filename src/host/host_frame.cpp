@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -80,6 +81,16 @@ CPluginItem* CHostFrame::OpenFunction(const std::string& code) {
   int index = tabs_->addTab(w, title);
   tabs_->setCurrentIndex(index);
   open_.push_back({code, item, w});
+  // A window that ends itself (Esc, or its own close command) takes its tab with it instead of
+  // leaving an empty one; it is deleted once its own handlers have returned.
+  if (auto* dialog = qobject_cast<QDialog*>(w)) {
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+      const int at = tabs_->indexOf(dialog);
+      if (at < 0) return;
+      tabs_->removeTab(at);
+      dialog->deleteLater();
+    });
+  }
   return item;
 }
 

@@ -258,6 +258,15 @@ TEST_F(HostTest, FrameAnswersWindowCommandsAndCountsChangeFiles) {
 
     frame.CloseTab(0);
     EXPECT_TRUE(frame.OpenItems().empty());
+
+    // Esc in an embedded window ends it and takes its tab along; no empty tab stays.
+    frame.OnCommand(100, "FKHGL01");
+    ASSERT_EQ(frame.Tabs()->count(), 1);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(frame.Tabs()->widget(0), &esc);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame.Tabs()->count(), 0);
+    EXPECT_TRUE(frame.OpenItems().empty());
   }
   FreeLibrary(plugin);
 }
