@@ -36,7 +36,7 @@
 // "customerType", "vipcardName", "vipcardno", "ruleType", "ruleValue". A rule applies when
 // every condition it names holds ("" or "所有货品" names none):
 //   groupName the product type, prodpp the brand, keyValue the product (its ID, product
-//   code or item code; keyName1 and keyName2 are its name and specification, for reading
+//   code or item code; keyName1 and keyName2 are its name and variant (规格), for reading
 //   only), custCode/custName the customer, customerType the member type, vipcardno the
 //   card number, vipcardName the card's name.
 // ruleType "1", "" or "折扣": ruleValue is the discount rate; "2", "价格" or "特价": ruleValue

@@ -38,7 +38,7 @@ struct ProdFacts {
   bool IsCard() const;
   // Keeps no stock: card products and services (TypeFlag bit 16).
   bool KeepsNoStock() const;
-  // "name spec" as lines show it.
+  // "<name> <variant>" (规格) as lines show it.
   std::string DisplayName() const;
 };
 

@@ -1139,11 +1139,12 @@ void CSaleBillDlg::PickSizes() {
                                     QString::fromUtf8("数量")});
   table->verticalHeader()->hide();
   for (int i = 0; i < static_cast<int>(items.size()); ++i) {
-    auto* spec = new QTableWidgetItem(ToQ(items[i].skuVal.empty() ? items[i].itemCode : items[i].skuVal));
-    spec->setFlags(Qt::ItemIsEnabled);
+    auto* variant =
+        new QTableWidgetItem(ToQ(items[i].skuVal.empty() ? items[i].itemCode : items[i].skuVal));
+    variant->setFlags(Qt::ItemIsEnabled);
     auto* stock = new QTableWidgetItem(ToQ(Count(items[i].curStock)));
     stock->setFlags(Qt::ItemIsEnabled);
-    table->setItem(i, 0, spec);
+    table->setItem(i, 0, variant);
     table->setItem(i, 1, stock);
     table->setItem(i, 2, new QTableWidgetItem(""));
   }
