@@ -2,9 +2,8 @@
 
 #include <xlsxwriter.h>
 
-#include <filesystem>
-
 #include <QString>
+#include <filesystem>
 
 #include "vekcommon/util.h"
 
@@ -74,7 +73,8 @@ SheetOutcome WriteSheet(const SheetLayout& layout,
         } else {
           const std::string& text = std::get<std::string>(cells[c]);
           if (d >= 0)
-            worksheet_write_number(ws, row, col, CUtil::RoundAs(CUtil::ToDouble(text), d), numbers[c]);
+            worksheet_write_number(ws, row, col, CUtil::RoundAs(CUtil::ToDouble(text), d),
+                                   numbers[c]);
           else if (!text.empty())
             worksheet_write_string(ws, row, col, text.c_str(), nullptr);
         }
@@ -103,6 +103,53 @@ std::string SheetOutcomeText(SheetOutcome outcome) {
       break;
   }
   return "";
+}
+
+bool ExportQueryRows(
+    const std::string& dbPath, const std::string& countSql, const std::string& rowsSql,
+    const DbParams& values, const SheetLayout& layout,
+    const std::function<void(StatementRow& row, std::vector<SheetCell>& cells)>& cellsOf,
+    const std::function<void(int, int)>& progress, const std::atomic<bool>& cancel, const char* op,
+    int& done, std::string& msg) {
+  done = 0;
+  try {
+    SQLite::Database db(dbPath, SQLite::OPEN_READONLY);
+    db.setBusyTimeout(5000);
+    auto bind = [&](SQLite::Statement& s) {
+      for (size_t i = 0; i < values.size(); ++i) values[i].BindTo(s, static_cast<int>(i + 1));
+    };
+    int total = 0;
+    {
+      SQLite::Statement count(db, countSql);
+      bind(count);
+      if (count.executeStep()) total = count.getColumn(0).getInt();
+    }
+    SQLite::Statement q(db, rowsSql);
+    bind(q);
+    const SheetOutcome outcome = WriteSheet(
+        layout,
+        [&](std::vector<SheetCell>& cells) {
+          if (!q.executeStep()) return false;
+          StatementRow row{q};
+          cellsOf(row, cells);
+          return true;
+        },
+        [&] { return cancel.load(); },
+        [&](int n) {
+          done = n;
+          if (progress && (n % 500 == 0 || n == total)) progress(n, total);
+        });
+    if (outcome != SheetOutcome::kWritten) {
+      msg = SheetOutcomeText(outcome);
+      return false;
+    }
+    if (progress) progress(done, total);
+    return true;
+  } catch (const std::exception& e) {
+    LogOpError(op, e);
+    msg = "导出失败！";
+  }
+  return false;
 }
 
 CSheetExportJob::CSheetExportJob(SheetExport sheet) : sheet_(std::move(sheet)) {}

@@ -12,13 +12,14 @@
 #include <variant>
 #include <vector>
 
+#include "data/db_read.h"
 #include "frame/base_multi_thread.h"
 
 namespace CVekDataCommon {
 
 struct SheetLayout {
   std::string path;
-  std::string title;  // the first row; also the sheet's name (cut to what a sheet name takes)
+  std::string title;     // the first row; also the sheet's name (cut to what a sheet name takes)
   bool titleRow = true;  // false: the sheet starts with the header row
   std::vector<std::string> headers;
   // Per column: -1 as the cell is (text as text, a number unformatted); n >= 0 a number with n
@@ -43,6 +44,17 @@ SheetOutcome WriteSheet(const SheetLayout& layout,
 // What the user is told of an outcome other than kWritten: "无法写入文件！", "导出失败！",
 // "已取消导出！" ("" for kWritten).
 std::string SheetOutcomeText(SheetOutcome outcome);
+
+// A list exported from a connection of its own (dbPath; any thread): countSql (one number)
+// sizes the progress, rowsSql gives the rows (both bound with values), cellsOf turns each row
+// into its cells. progress(done, total) now and then; cancel stops it. done: the rows written.
+// False with msg (SheetOutcomeText, or "导出失败！" with the failure logged under op).
+bool ExportQueryRows(
+    const std::string& dbPath, const std::string& countSql, const std::string& rowsSql,
+    const DbParams& values, const SheetLayout& layout,
+    const std::function<void(StatementRow& row, std::vector<SheetCell>& cells)>& cellsOf,
+    const std::function<void(int, int)>& progress, const std::atomic<bool>& cancel, const char* op,
+    int& done, std::string& msg);
 
 struct SheetExport : SheetLayout {
   std::vector<std::vector<std::string>> rows;

@@ -1,8 +1,5 @@
 #include "sales/order_list.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -92,10 +89,6 @@ OrderListRow RowOf(Row& q) {
   return r;
 }
 
-void Bind(SQLite::Statement& s, const DbParams& values) {
-  for (size_t i = 0; i < values.size(); ++i) values[i].BindTo(s, static_cast<int>(i + 1));
-}
-
 }  // namespace
 
 std::vector<int64_t> VisibleOrderUsers() {
@@ -109,8 +102,8 @@ std::vector<int64_t> VisibleOrderUsers() {
   return ids;
 }
 
-bool QueryOrderList(const OrderListFilter& f, int offset, int limit, std::vector<OrderListRow>& rows,
-                    std::string& msg) {
+bool QueryOrderList(const OrderListFilter& f, int offset, int limit,
+                    std::vector<OrderListRow>& rows, std::string& msg) {
   rows.clear();
   try {
     DbParams p;
@@ -181,54 +174,31 @@ bool ExportOrderListXlsx(const std::string& dbPath, const OrderListFilter& f,
                          const std::string& path, const std::function<void(int, int)>& progress,
                          const std::atomic<bool>& cancel, std::string& msg) {
   using namespace CVekDataCommon;
-  try {
-    SQLite::Database db(dbPath, SQLite::OPEN_READONLY);
-    db.setBusyTimeout(5000);
-    DbParams values;
-    const std::string where = Where(f, values);
-    int total = 0;
-    {
-      SQLite::Statement count(db, "select count(1) from T_SaleOrderMain a where " + where);
-      Bind(count, values);
-      if (count.executeStep()) total = count.getColumn(0).getInt();
-    }
-    SQLite::Statement q(db, std::string(kColumns) + where +
-                                " order by a.BillDate desc,a.OrderID desc");
-    Bind(q, values);
-    const SheetLayout layout{path, "销售订单", false,
-                             {"单号", "日期", "客户", "状态", "订购数量", "发货数量", "金额",
-                              "折后金额", "订金", "欠款", "送货地址", "操作员", "备注"},
-                             {-1, -1, -1, -1, -1, -1, 2, 2, 2, 2, -1, -1, -1},
-                             {18, 11, 18, 11, 11, 11, 11, 11, 11, 11, 18, 11, 11}};
-    int done = 0;
-    const SheetOutcome outcome = WriteSheet(
-        layout,
-        [&](std::vector<SheetCell>& cells) {
-          if (!q.executeStep()) return false;
-          StatementRow row{q};
-          const OrderListRow r = RowOf(row);
-          cells = {r.billCode, r.billDate, r.custName, OrderStatusText(r.status), r.orderCount,
-                   r.recCount, r.billAmount, r.discountAmount, r.deposit, r.owe, r.sendAddr,
-                   r.userName, r.remark};
-          return true;
-        },
-        [&] { return cancel.load(); },
-        [&](int n) {
-          done = n;
-          if (progress && (n % 500 == 0 || n == total)) progress(n, total);
-        });
-    if (outcome != SheetOutcome::kWritten) {
-      msg = SheetOutcomeText(outcome);
-      return false;
-    }
-    if (progress) progress(done, total);
-    msg = "共导出" + std::to_string(done) + "条销售订单！";
-    return true;
-  } catch (const std::exception& e) {
-    LogOpError("CCustomerBLL::ExportOrderListXlsx", e);
-    msg = "导出失败！";
-  }
-  return false;
+  DbParams values;
+  const std::string where = Where(f, values);
+  const SheetLayout layout{path,
+                           "销售订单",
+                           false,
+                           {"单号", "日期", "客户", "状态", "订购数量", "发货数量", "金额",
+                            "折后金额", "订金", "欠款", "送货地址", "操作员", "备注"},
+                           {-1, -1, -1, -1, -1, -1, 2, 2, 2, 2, -1, -1, -1},
+                           {18, 11, 18, 11, 11, 11, 11, 11, 11, 11, 18, 11, 11}};
+  int done = 0;
+  if (!ExportQueryRows(
+          dbPath, "select count(1) from T_SaleOrderMain a where " + where,
+          std::string(kColumns) + where + " order by a.BillDate desc,a.OrderID desc", values,
+          layout,
+          [](StatementRow& row, std::vector<SheetCell>& cells) {
+            const OrderListRow r = RowOf(row);
+            cells = {r.billCode,   r.billDate, r.custName,   OrderStatusText(r.status),
+                     r.orderCount, r.recCount, r.billAmount, r.discountAmount,
+                     r.deposit,    r.owe,      r.sendAddr,   r.userName,
+                     r.remark};
+          },
+          progress, cancel, "CCustomerBLL::ExportOrderListXlsx", done, msg))
+    return false;
+  msg = "共导出" + std::to_string(done) + "条销售订单！";
+  return true;
 }
 
 }  // namespace CCustomerBLL

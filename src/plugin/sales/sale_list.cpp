@@ -1,8 +1,5 @@
 #include "sales/sale_list.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -120,7 +117,8 @@ bool QuerySaleListTotals(const SaleListFilter& f, SaleListTotals& t, std::string
     const std::string where = Where(f, values);
     CDbQuery q = Db().ExecQuery(
         "select count(1),ifnull(sum(s.DiscountAmount*s.Copies),0),ifnull(sum(s.GetAmount+"
-        "s.RecBillGetAmount),0),ifnull(sum(s.OweAmount),0) from T_Sale s where " + where,
+        "s.RecBillGetAmount),0),ifnull(sum(s.OweAmount),0) from T_Sale s where " +
+            where,
         Params(values));
     if (!q.eof()) {
       t.bills = q.getInt64Field("count(1)");
@@ -130,7 +128,8 @@ bool QuerySaleListTotals(const SaleListFilter& f, SaleListTotals& t, std::string
     }
     t.quantity = ReadDouble(
         "select ifnull(sum(l.SaleCount),0) from T_Sale s join T_SaleList l on l.SaleID=s.SaleID "
-        "where " + where,
+        "where " +
+            where,
         Params(values));
     return true;
   } catch (const std::exception& e) {
@@ -141,57 +140,34 @@ bool QuerySaleListTotals(const SaleListFilter& f, SaleListTotals& t, std::string
   return false;
 }
 
-bool ExportSaleListXlsx(const std::string& dbPath, const SaleListFilter& f,
-                        const std::string& path, const std::function<void(int, int)>& progress,
+bool ExportSaleListXlsx(const std::string& dbPath, const SaleListFilter& f, const std::string& path,
+                        const std::function<void(int, int)>& progress,
                         const std::atomic<bool>& cancel, std::string& msg) {
   using namespace CVekDataCommon;
-  try {
-    SQLite::Database db(dbPath, SQLite::OPEN_READONLY);
-    db.setBusyTimeout(5000);
-    std::vector<std::string> values;
-    const std::string where = Where(f, values);
-    int total = 0;
-    {
-      SQLite::Statement count(db, "select count(1) from T_Sale s where " + where);
-      for (size_t i = 0; i < values.size(); ++i) count.bind(static_cast<int>(i + 1), values[i]);
-      if (count.executeStep()) total = count.getColumn(0).getInt();
-    }
-    SQLite::Statement q(db, std::string(kColumns) + where + " order by s.BillDate desc,s.SaleID desc");
-    for (size_t i = 0; i < values.size(); ++i) q.bind(static_cast<int>(i + 1), values[i]);
-    SheetLayout layout{path, "销售单", false,
-                       {"单号", "日期", "类型", "客户", "销售员", "数量", "金额", "折后金额", "已收",
-                        "欠款", "状态", "操作员", "备注"},
-                       {-1, -1, -1, -1, -1, -1, 2, 2, 2, 2, -1, -1, -1},
-                       {18, 11, 11, 18, 11, 11, 11, 11, 11, 11, 11, 11, 11}};
-    int done = 0;
-    const SheetOutcome outcome = WriteSheet(
-        layout,
-        [&](std::vector<SheetCell>& cells) {
-          if (!q.executeStep()) return false;
-          StatementRow row{q};
-          const SaleListRow r = RowOf(row);
-          cells = {r.billCode,   r.billDate,     r.KindText(),       r.custName, r.empName,
-                   r.quantity,   r.billAmount,   r.discountAmount,   r.received, r.owed,
-                   r.bizStatus,  r.userName,     r.remark};
-          return true;
-        },
-        [&] { return cancel.load(); },
-        [&](int n) {
-          done = n;
-          if (progress && (n % 500 == 0 || n == total)) progress(n, total);
-        });
-    if (outcome != SheetOutcome::kWritten) {
-      msg = SheetOutcomeText(outcome);
-      return false;
-    }
-    if (progress) progress(done, total);
-    msg = "共导出" + std::to_string(done) + "张销售单！";
-    return true;
-  } catch (const std::exception& e) {
-    LogOpError("CCustomerBLL::ExportSaleListXlsx", e);
-    msg = "导出失败！";
-  }
-  return false;
+  std::vector<std::string> texts;
+  const std::string where = Where(f, texts);
+  const DbParams values(texts.begin(), texts.end());
+  const SheetLayout layout{path,
+                           "销售单",
+                           false,
+                           {"单号", "日期", "类型", "客户", "销售员", "数量", "金额", "折后金额",
+                            "已收", "欠款", "状态", "操作员", "备注"},
+                           {-1, -1, -1, -1, -1, -1, 2, 2, 2, 2, -1, -1, -1},
+                           {18, 11, 11, 18, 11, 11, 11, 11, 11, 11, 11, 11, 11}};
+  int done = 0;
+  if (!ExportQueryRows(
+          dbPath, "select count(1) from T_Sale s where " + where,
+          std::string(kColumns) + where + " order by s.BillDate desc,s.SaleID desc", values, layout,
+          [](StatementRow& row, std::vector<SheetCell>& cells) {
+            const SaleListRow r = RowOf(row);
+            cells = {r.billCode,  r.billDate,   r.KindText(),     r.custName, r.empName,
+                     r.quantity,  r.billAmount, r.discountAmount, r.received, r.owed,
+                     r.bizStatus, r.userName,   r.remark};
+          },
+          progress, cancel, "CCustomerBLL::ExportSaleListXlsx", done, msg))
+    return false;
+  msg = "共导出" + std::to_string(done) + "张销售单！";
+  return true;
 }
 
 }  // namespace CCustomerBLL

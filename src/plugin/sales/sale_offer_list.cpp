@@ -1,8 +1,5 @@
 #include "sales/sale_offer_list.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -82,7 +79,8 @@ std::string Columns(const OfferListFilter& f) {
 }
 
 std::string Order(const OfferListFilter& f) {
-  return f.lines ? " order by A.BillDate desc,A.SaleID desc,B.ID" : " order by A.BillDate desc,A.SaleID desc";
+  return f.lines ? " order by A.BillDate desc,A.SaleID desc,B.ID"
+                 : " order by A.BillDate desc,A.SaleID desc";
 }
 
 template <class Row>
@@ -111,8 +109,8 @@ OfferListRow RowOf(Row& q, bool lines) {
 
 }  // namespace
 
-bool QueryOfferList(const OfferListFilter& f, int offset, int limit, std::vector<OfferListRow>& rows,
-                    std::string& msg) {
+bool QueryOfferList(const OfferListFilter& f, int offset, int limit,
+                    std::vector<OfferListRow>& rows, std::string& msg) {
   rows.clear();
   try {
     DbParams p;
@@ -130,7 +128,8 @@ bool QueryOfferList(const OfferListFilter& f, int offset, int limit, std::vector
   return false;
 }
 
-bool QueryOfferListTotals(const OfferListFilter& f, int64_t& count, double& amount, std::string& msg) {
+bool QueryOfferListTotals(const OfferListFilter& f, int64_t& count, double& amount,
+                          std::string& msg) {
   count = 0;
   amount = 0;
   try {
@@ -156,63 +155,36 @@ bool ExportOfferListXlsx(const std::string& dbPath, const OfferListFilter& f,
                          const std::string& path, const std::function<void(int, int)>& progress,
                          const std::atomic<bool>& cancel, std::string& msg) {
   using namespace CVekDataCommon;
-  try {
-    SQLite::Database db(dbPath, SQLite::OPEN_READONLY);
-    db.setBusyTimeout(5000);
-    DbParams values;
-    const std::string where = Where(f, values);
-    auto bind = [&](SQLite::Statement& s) {
-      for (size_t i = 0; i < values.size(); ++i) values[i].BindTo(s, static_cast<int>(i + 1));
-    };
-    int total = 0;
-    {
-      SQLite::Statement count(db, "select count(1)" + From(f) + where);
-      bind(count);
-      if (count.executeStep()) total = count.getColumn(0).getInt();
-    }
-    SQLite::Statement q(db, Columns(f) + From(f) + where + Order(f));
-    bind(q);
-    SheetLayout layout{path, OfferKindText(f.mode), false,
-                       {"单号", "日期", OfferCounterpartText(f.mode), "操作员", "备注", "金额",
-                        "折后金额"},
-                       {},
-                       {18, 11, 18, 11, 11, 18, 11}};
-    if (f.lines) {
-      layout.headers = {"单号", "日期", OfferCounterpartText(f.mode), "操作员", "备注", "货品", "规格",
-                        "单位", "数量", "单价", "金额"};
-      layout.widths = {18, 11, 18, 11, 11, 18, 11, 11, 11, 11, 11};
-    }
-    int done = 0;
-    const SheetOutcome outcome = WriteSheet(
-        layout,
-        [&](std::vector<SheetCell>& cells) {
-          if (!q.executeStep()) return false;
-          StatementRow row{q};
-          const OfferListRow r = RowOf(row, f.lines);
-          cells = {r.billCode, r.billDate, r.custName, r.userName, r.remark};
-          if (f.lines)
-            cells.insert(cells.end(), {r.prodName, r.property, r.unitName, r.count, r.price, r.amount});
-          else
-            cells.insert(cells.end(), {r.billAmount, r.discountAmount});
-          return true;
-        },
-        [&] { return cancel.load(); },
-        [&](int n) {
-          done = n;
-          if (progress && (n % 500 == 0 || n == total)) progress(n, total);
-        });
-    if (outcome != SheetOutcome::kWritten) {
-      msg = SheetOutcomeText(outcome);
-      return false;
-    }
-    if (progress) progress(done, total);
-    msg = "共导出" + std::to_string(done) + "行！";
-    return true;
-  } catch (const std::exception& e) {
-    LogOpError("CCustomerBLL::ExportOfferListXlsx", e);
-    msg = "导出失败！";
+  DbParams values;
+  const std::string where = Where(f, values);
+  SheetLayout layout{
+      path,  OfferKindText(f.mode),
+      false, {"单号", "日期", OfferCounterpartText(f.mode), "操作员", "备注", "金额", "折后金额"},
+      {},    {18, 11, 18, 11, 11, 18, 11}};
+  if (f.lines) {
+    layout.headers = {"单号",   "日期", OfferCounterpartText(f.mode),
+                      "操作员", "备注", "货品",
+                      "规格",   "单位", "数量",
+                      "单价",   "金额"};
+    layout.widths = {18, 11, 18, 11, 11, 18, 11, 11, 11, 11, 11};
   }
-  return false;
+  int done = 0;
+  if (!ExportQueryRows(
+          dbPath, "select count(1)" + From(f) + where, Columns(f) + From(f) + where + Order(f),
+          values, layout,
+          [&f](StatementRow& row, std::vector<SheetCell>& cells) {
+            const OfferListRow r = RowOf(row, f.lines);
+            cells = {r.billCode, r.billDate, r.custName, r.userName, r.remark};
+            if (f.lines)
+              cells.insert(cells.end(),
+                           {r.prodName, r.property, r.unitName, r.count, r.price, r.amount});
+            else
+              cells.insert(cells.end(), {r.billAmount, r.discountAmount});
+          },
+          progress, cancel, "CCustomerBLL::ExportOfferListXlsx", done, msg))
+    return false;
+  msg = "共导出" + std::to_string(done) + "行！";
+  return true;
 }
 
 }  // namespace CCustomerBLL
