@@ -3,13 +3,16 @@
 #include "vekcommon/aes_helper.h"
 #include "vekcommon/util.h"
 
-std::string SuiteAesKey() {
-  return CUtil::GetVekClientINIVal("SYSCONFIG", "AESKEY", "E4A7C210-9D55-6B");
-}
+namespace {
+const char kBuiltInKey[] = "E4A7C210-9D55-6B";
+const char kBuiltInIv[] = "5A0E91D4-7B2C-3F";
+}  // namespace
 
-std::string SuiteAesIv() {
-  return CUtil::GetVekClientINIVal("SYSCONFIG", "AESIV", "5A0E91D4-7B2C-3F");
-}
+std::string SuiteAesKey() { return CUtil::GetVekClientINIVal("SYSCONFIG", "AESKEY", kBuiltInKey); }
+
+std::string SuiteAesIv() { return CUtil::GetVekClientINIVal("SYSCONFIG", "AESIV", kBuiltInIv); }
+
+bool SuiteKeyIsBuiltIn() { return SuiteAesKey() == kBuiltInKey || SuiteAesIv() == kBuiltInIv; }
 
 std::string EncryptSecret(const std::string& plain) {
   return CAESHelper::AESEncryption(plain, SuiteAesKey(), SuiteAesIv(), 1);

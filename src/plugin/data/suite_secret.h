@@ -12,3 +12,5 @@ std::string SuiteAesIv();
 std::string EncryptSecret(const std::string& plain);
 // The secret back; "" for a text that does not decrypt.
 std::string DecryptSecret(const std::string& cipher);
+// True while the key or the IV is still the built-in default every installation shares.
+bool SuiteKeyIsBuiltIn();

@@ -1,5 +1,6 @@
 # Money documents every area writes: receipts (save, delete), accounts, a customer's owed and
-# prepaid amounts, the sale bill writer, the fee receipts of extension fields.
+# prepaid amounts, the sale bill writer, the fee receipts of extension fields, and the
+# self-check of every stored figure against its ledger.
 list(APPEND VEK_PLUGIN_SOURCES
   ledger/receipt_save.cpp
   ledger/receipt_delete.cpp
@@ -7,6 +8,7 @@ list(APPEND VEK_PLUGIN_SOURCES
   ledger/customer_amounts.cpp
   ledger/sale_bill_writer.cpp
   ledger/bill_fees.cpp
+  ledger/self_check.cpp
 )
 
 list(APPEND VEK_PLUGIN_TESTS ledger_test)
@@ -15,4 +17,5 @@ set(ledger_test_SOURCES
   ledger/receipt_delete_test.cpp
   ledger/sale_bill_writer_test.cpp
   ledger/bill_fees_test.cpp
+  ledger/self_check_test.cpp
 )

@@ -25,6 +25,7 @@
 
 #include "data/vocabulary.h"
 #include "ledger/receipt_delete.h"
+#include "ledger/self_check.h"
 #include "member/card_ledger.h"
 #include "member/member_points.h"
 #include "member/vip_card_issue.h"
@@ -643,7 +644,14 @@ class LedgerSequenceTest : public SaleBillFixture {
     return out;
   }
 
+  // The shop's own self-check over every stored figure.
+  std::string SelfCheck() {
+    const CCustomerBLL::LedgerCheckReport r = CCustomerBLL::CheckLedgers(db_->Db());
+    return r.differences.empty() ? "" : CCustomerBLL::LedgerCheckText(r);
+  }
+
   void Check() {
+    EXPECT_EQ("", SelfCheck()) << "the self-check";
     EXPECT_EQ("", CustomerFigures()) << "customers: name|owed|from rows|prepaid|from rows|points";
     EXPECT_EQ("", BillFigures()) << "sale bills: code|get|rows|later|rows|balance|rows|owe|rows";
     EXPECT_EQ("", ReceiptFigures()) << "receipts";
