@@ -4,7 +4,9 @@
 #include <SQLiteCpp/Transaction.h>
 #include <SQLiteCpp/VariadicBind.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -49,27 +51,63 @@ const DemoProduct kProducts[] = {
 // Units of the products above, in order.
 const char* const kProductUnits[] = {"U01", "U01", "U02", "U03", "U04"};
 
-// Closing the day and text messages: the money of the paid bill as a receipt (so the day's
-// settlement has cash to count), a cloud account with the demo suite server
-// (vek-suite-server 18080 --demo) as its message service, a signature, an approved template
-// with a blank, and ten gold members to send it to (a marketing send needs ten numbers).
-void AddCareDemo(SQLite::Database& db, const std::string& paidBill, double paid,
-                 const std::string& now) {
+// The money taken with a sale bill, as a receipt of one cash line (so the day's settlement has
+// cash to count and every bill's received amount has its receipt).
+void AddBillReceipt(SQLite::Database& db, const std::string& recCode, const std::string& bill,
+                    const DemoCustomer& c, double paid, const std::string& now) {
   SQLite::Statement head(db,
                          "insert into T_ReceiptsMain(RecCode,BillCode,BillType,CompanyCode,"
                          "CompanyName,RecAmount,UserID,UserName,RecDate,CreateDate) "
-                         "values('SKD-DEMO-1',?,1,?,?,?,1,'admin',?,?)");
-  SQLite::bind(head, paidBill, kCustomers[0].code, kCustomers[0].name, paid, now, now);
+                         "values(?,?,1,?,?,?,1,'admin',?,?)");
+  SQLite::bind(head, recCode, bill, c.code, c.name, paid, now, now);
   head.exec();
   SQLite::Statement line(db,
                          "insert into T_Receipts(MainBillID,RecCode,BillCode,BillType,AmountType,"
                          "CompanyCode,CompanyName,RecAmount,AccountID,AccountName,ProjectID,"
-                         "ProjectName,RecDate,CreateDate) values(?,'SKD-DEMO-1',?,1,1,?,?,?,1,"
+                         "ProjectName,RecDate,CreateDate) values(?,?,?,1,1,?,?,?,1,"
                          "'现金',1,'销售收入',?,?)");
-  SQLite::bind(line, db.getLastInsertRowid(), paidBill, kCustomers[0].code, kCustomers[0].name,
-               paid, now, now);
+  SQLite::bind(line, db.getLastInsertRowid(), recCode, bill, c.code, c.name, paid, now, now);
   line.exec();
+}
 
+// What a customer owed before the shop started with the program: an opening sale bill booked
+// by the system (IsSystem 1, as the opening balance is entered in the program), so that every
+// customer's owed amount is its bills less their receipts. The customer's owed amount is
+// kCustomers' figure: the opening part is what its demo bills leave of it.
+void AddOpeningOwed(SQLite::Database& db, const std::string& today, const std::string& now) {
+  int seq = 0;
+  for (const DemoCustomer& c : kCustomers) {
+    SQLite::Statement debts(db,
+                            "select ifnull(sum(DiscountAmount*Copies-GetAmount),0) from T_Sale "
+                            "where CompanyCode=? and BillType<>-1");
+    debts.bind(1, c.code);
+    debts.executeStep();
+    const double billed = debts.getColumn(0).getDouble();
+    const double opening = CUtil::RoundAs(c.owed - billed, 2);
+    SQLite::Statement set(db, "update T_Customer set CurAmount=?,InitAmount=? where CustCode=?");
+    SQLite::bind(set, billed, opening, c.code);
+    set.exec();
+    if (opening < 0.005) continue;
+    std::string day = today;
+    day.erase(std::remove(day.begin(), day.end(), '-'), day.end());
+    char code[32];
+    std::snprintf(code, sizeof code, "QCXSD%s%03d", day.c_str(), ++seq);
+    SQLite::Statement bill(db,
+                           "insert into T_Sale(BillCode,BillDate,BillType,BizStatus,CompanyCode,"
+                           "CompanyName,BillAmount,DiscountAmount,DiscountRate,GetAmount,"
+                           "OweAmount,Copies,UserID,UserName,FileKey,CreateDate,LastUpdateDate,"
+                           "IsSystem,Remark) values(?,?,1,'',?,?,?,?,100,0,?,1,1,'admin',?,?,?,1,"
+                           "'期初欠款')");
+    SQLite::bind(bill, std::string(code), today, c.code, c.name, opening, opening, opening,
+                 CUtil::GetMiliSecondTime(), now, now);
+    bill.exec();
+  }
+}
+
+// Text messages: a cloud account with the demo suite server (vek-suite-server 18080 --demo) as
+// its message service, a signature, an approved template with a blank, and ten gold members to
+// send it to (a marketing send needs ten numbers).
+void AddCareDemo(SQLite::Database& db, const std::string& now) {
   db.exec("insert into T_CloudUser(UserName,CompanyName,Contactor,IsCurrent) values('demo',"
           "'演示小店','店长',1)");
   db.exec("insert into S_SysSetting(SetType,SetVal) values('SMSSign','演示小店')");
@@ -111,7 +149,7 @@ bool AddDemoShop(SQLite::Database& db, std::string& msg) {
       cust.bind(3, c.tel);
       cust.bind(4, c.tel);
       cust.bind(5, CUtil::GetFirstLetter(c.name));
-      cust.bind(6, c.owed);
+      cust.bind(6, 0.0);  // the bills below decide it
       cust.bind(7, now);
       cust.bind(8, now);
       cust.exec();
@@ -209,6 +247,15 @@ bool AddDemoShop(SQLite::Database& db, std::string& msg) {
     card.bind(8, now);
     card.bind(9, now);
     card.exec();
+    // Its 200.00 came with the issue.
+    SQLite::Statement issued(db,
+                             "insert into T_VipCardOptList(OptID,CustCode,CustName,CardID,CardNo,"
+                             "CardType,OptType,OptDate,AddAmount,StartDate,EndDate,BillAmount,"
+                             "GetAmount,IsTongji,IsDelete,UserID,UserName,Remark,CreateDate) "
+                             "select ?,CustCode,CustName,CardID,CardNo,1024,0,?,200,?,EndDate,200,"
+                             "200,1,0,'1','admin','演示开卡',? from T_VipCard where CardNo=?");
+    SQLite::bind(issued, CUtil::GetMiliSecondTime(), now, today, now, "8800001");
+    issued.exec();
     SQLite::Statement link(db, "update T_Customer set VipCard=? where CustCode=?");
     link.bind(1, "8800001");
     link.bind(2, kCustomers[0].code);
@@ -371,7 +418,13 @@ bool AddDemoShop(SQLite::Database& db, std::string& msg) {
             "values('SVT01','美容护理','MRHL',1,1,1)");
     db.exec("insert into T_User(UserName,Password,IsAdmin,IsUser,IsFirstUse,EmployeeNo,Position) "
             "values('小美','',0,1,1,'003','美容师')");
-    AddCareDemo(db, bills[0].code, bills[0].paid, now);
+    int receipts = 0;
+    for (const Bill& b : bills)
+      if (b.paid > 0)
+        AddBillReceipt(db, "SKD-DEMO-" + std::to_string(++receipts), b.code, *b.customer, b.paid,
+                       now);
+    AddOpeningOwed(db, today, now);
+    AddCareDemo(db, now);
 
     // The shop's print templates, so that every print works from the start.
     std::string why;

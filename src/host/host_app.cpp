@@ -123,6 +123,28 @@ std::string PluginPath(const HostOptions& opt) {
   return FromQ(QCoreApplication::applicationDirPath()) + "/libVekCustomer.so";
 }
 
+// --check: the plug-in's ledger self-check of an existing shop, printed; no log-in.
+int CheckLedgers(const HostOptions& opt, const std::string& homeDir, bool missing) {
+  if (missing) {
+    std::cerr << "vekclient: no shop in " << homeDir << "\n";
+    return 3;
+  }
+  PublishHostValues(homeDir);
+  HMODULE plugin = LoadLibrary(PluginPath(opt));
+  auto check = plugin ? reinterpret_cast<VekCheckLedgersFn>(GetProcAddress(plugin, "VekCheckLedgers"))
+                      : nullptr;
+  if (!check) {
+    std::cerr << "vekclient: plug-in not loaded: " << LibraryError() << "\n";
+    if (plugin) FreeLibrary(plugin);
+    return 3;
+  }
+  const int rc = check(
+      (homeDir + "/VekDB.db").c_str(),
+      [](const char* line, void*) { std::cout << line << "\n"; }, nullptr);
+  FreeLibrary(plugin);
+  return rc;
+}
+
 }  // namespace
 
 void PublishHostValues(const std::string& homeDir) {
@@ -152,6 +174,7 @@ int RunHost(const HostOptions& opt) {
   InstallQtTranslations();  // after the home folder: the log lives there
 
   const bool fresh = FileMissingOrEmpty(home / "VekDB.db");
+  if (opt.check) return CheckLedgers(opt, homeDir, fresh);
   std::string msg;
   if (!CreateShopDatabases(homeDir, msg)) {
     std::cerr << "vekclient: the shop could not be created: " << msg << "\n";

@@ -2,7 +2,8 @@
 // folder and shop databases, run-time values, log-in, the plug-in, the frame; offscreen
 // it opens the requested functions, saves their pictures and returns. Needs the
 // QApplication. Exit codes: 0 fine, 1 shop not created, 2 log-in refused or cancelled,
-// 3 plug-in not loaded, 4 a function could not be opened or pictured.
+// 3 plug-in not loaded, 4 a function could not be opened or pictured. With --check: 0 every
+// figure agrees with its ledger, 1 some differ, 3 no shop, plug-in not loaded or unreadable.
 #pragma once
 
 #include <string>

@@ -14,6 +14,8 @@ std::string HostUsage() {
          "  --screenshot FILE     with one --open: a picture of the window after opening it\n"
          "  --screenshot-dir DIR  one picture per opened function, DIR/CODE.png\n"
          "  --plugin FILE         the plug-in (default libVekCustomer.so beside the program)\n"
+         "  --check               check every stored figure against its ledger and print\n"
+         "                        the differences (exit status 1 when there are any)\n"
          "  --help, -h            print these options and exit\n";
 }
 
@@ -34,6 +36,8 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& out, st
       return true;
     } else if (a == "--demo") {
       out.demo = true;
+    } else if (a == "--check") {
+      out.check = true;
     } else if (a == "--offscreen") {
       out.offscreen = true;
     } else if (a == "--home") {

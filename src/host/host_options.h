@@ -9,6 +9,8 @@
 //   --screenshot FILE     with one --open: the picture of the host after opening it
 //   --screenshot-dir DIR  one picture per opened function, DIR/CODE.png
 //   --plugin FILE         the plug-in (default libVekCustomer.so beside the program)
+//   --check               check every stored figure against its ledger, print the
+//                         differences, exit 1 when there are any
 //   --help, -h            print the options and exit
 #pragma once
 
@@ -26,6 +28,7 @@ struct HostOptions {
   std::string screenshot;
   std::string screenshotDir;
   std::string plugin;
+  bool check = false;  // the ledger self-check of the shop; no log-in, no window
   bool help = false;  // print HostUsage() and exit; the other options are not checked
 };
 

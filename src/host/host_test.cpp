@@ -92,7 +92,7 @@ TEST(HostOptions, HelpWinsOverEverythingAndNamesEveryOption) {
   }
   const std::string usage = HostUsage();
   for (const char* option : {"--home", "--demo", "--user", "--password", "--offscreen", "--open",
-                             "--screenshot ", "--screenshot-dir", "--plugin", "--help"})
+                             "--screenshot ", "--screenshot-dir", "--plugin", "--check", "--help"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
@@ -216,6 +216,20 @@ TEST_F(HostTest, OffscreenRunOnAFreshHomeOpensEveryFunctionAndPicturesIt) {
   o.password = "demo-pass";
   EXPECT_EQ(RunHost(o), 0);
   EXPECT_FALSE(QImage(QString::fromStdString(o.screenshot)).isNull());
+
+  // The demo shop's figures agree with their ledgers; a drifted one makes --check fail.
+  HostOptions check;
+  check.home = home_;
+  check.check = true;
+  check.plugin = VEK_PLUGIN_FILE;
+  EXPECT_EQ(RunHost(check), 0);
+  {
+    SQLite::Database rw(home_ + "/VekDB.db", SQLite::OPEN_READWRITE);
+    rw.exec("update T_Customer set CurAmount=CurAmount+1 where CustName='张三'");
+  }
+  EXPECT_EQ(RunHost(check), 1);
+  check.home = home_ + "/none";
+  EXPECT_EQ(RunHost(check), 3);
 }
 
 TEST_F(HostTest, FrameAnswersWindowCommandsAndCountsChangeFiles) {

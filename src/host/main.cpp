@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     std::cout << HostUsage();
     return 0;
   }
-  if (options.offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (options.offscreen || options.check) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(QString::fromUtf8("客户管理"));
   return RunHost(options);

@@ -110,14 +110,14 @@ const Figure kFigures[] = {
      "MakeCustFile"},
 
     // Owed: sale bills (the opening owed amount is one, booked by the system) less what the
-    // receipts paid on them, plus the price of service cards and care records (free ones cost
+    // receipts paid on them (money, balance, member cards), plus the price of service cards and care records (free ones cost
     // nothing) less what their receipts paid. The stored figure is CurAmount + InitAmount; a
     // repair rewrites CurAmount.
     {"customer.owed", "客户", "欠款(含期初)",
      "with b as (select CompanyCode as K,sum(DiscountAmount*Copies) as A from T_Sale where "
      "BillType<>-1 group by CompanyCode),r as (select m.CompanyCode as K,sum(a.RecAmount) as A "
      "from T_Receipts a join T_ReceiptsMain m on a.MainBillID=m.ID where m.BillType<>17 and "
-     "a.BillType in (1,3,19) group by m.CompanyCode),sc as (select c.CustID as K,"
+     "a.BillType in (1,3,19,20) group by m.CompanyCode),sc as (select c.CustID as K,"
      "sum(c.DiscountPrice-ifnull((select sum(RecAmount) from T_Receipts a where "
      "a.BillCode=c.BillCode and a.BillType in (11,12)),0)) as A from T_CustSerCard c group by "
      "c.CustID),sr as (select c.CustID as K,sum(c.DiscountPrice-ifnull((select sum(RecAmount) "
@@ -139,10 +139,11 @@ const Figure kFigures[] = {
      "update T_Customer set BalanceAmount=?1-InitBalAmount where CustCode=?2 and CustType=1",
      kMoney, 2, "MakeCustFile"},
 
-    // Sale bills against the receipt lines that name them.
+    // Sale bills against the receipt lines that name them (member cards' stored value pays as
+    // a line of its own, received with the bill).
     {"sale.get", "销售单", "已收",
      "with r as (select a.BillCode as K,sum(a.RecAmount) as A from T_Receipts a join "
-     "T_ReceiptsMain m on a.MainBillID=m.ID where m.BillType<>17 and (a.BillType=1 or "
+     "T_ReceiptsMain m on a.MainBillID=m.ID where m.BillType<>17 and (a.BillType in (1,20) or "
      "a.BillType=19 and a.AmountType=1) group by a.BillCode) select s.BillCode,s.BillCode,"
      "round(s.GetAmount,2),round(ifnull(r.A,0),2) from T_Sale s left join r on r.K=s.BillCode "
      "where s.BillType<>-1",
@@ -168,7 +169,7 @@ const Figure kFigures[] = {
      "update T_Sale set BalAmount=?1 where BillCode=?2", kMoney, 2},
     {"sale.owe", "销售单", "欠款",
      "with r as (select a.BillCode as K,sum(a.RecAmount) as A from T_Receipts a join "
-     "T_ReceiptsMain m on a.MainBillID=m.ID where m.BillType<>17 and a.BillType in (1,3,19) "
+     "T_ReceiptsMain m on a.MainBillID=m.ID where m.BillType<>17 and a.BillType in (1,3,19,20) "
      "group by a.BillCode) select s.BillCode,s.BillCode,round(s.OweAmount,2),"
      "round(s.DiscountAmount*s.Copies-ifnull(r.A,0),2) from T_Sale s left join r on "
      "r.K=s.BillCode where s.BillType<>-1",
