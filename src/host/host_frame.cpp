@@ -30,6 +30,8 @@ CHostFrame::CHostFrame(PluginEntries entries, std::string homeDir)
 
   funcMenu_ = menuBar()->addMenu(QString::fromUtf8("客户"));
   QMenu* sys = menuBar()->addMenu(QString::fromUtf8("系统"));
+  sys->addAction(QString::fromUtf8("账目自检"), this, [this] { OpenFunction("FZMZJ"); });
+  sys->addSeparator();
   sys->addAction(QString::fromUtf8("退出"), this, [this] { close(); });
 
   waitingLabel_ = new QLabel(this);

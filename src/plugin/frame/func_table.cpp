@@ -35,6 +35,8 @@ const std::vector<FuncRow> kTable = {
     {"FHYKK", "CVipCardNewDlg", 2089, 0, "会员开卡", true},
     {"FKHGTGL", "CCustCareCenterComunicateDlg", 2094, 0, "客户沟通管理", false},
     {"FFXGL", "CProdRepairDlg", 2069, 0, "返修记录", false},
+    // The ledger self-check, opened from the host's 系统 menu.
+    {"FZMZJ", "CLedgerCheckDlg", 2099, 0, "账目自检", false},
 };
 
 NamedRegistry<FuncWindowFactory>& Classes() {

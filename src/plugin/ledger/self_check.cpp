@@ -384,6 +384,9 @@ bool RepairLedgerFigure(const LedgerDifference& d, std::string& msg) {
   }
   return RunUserAction("CCustomerBLL::RepairLedgerFigure", "修复失败！", msg, [&] {
     CDBAdapter& db = Db();
+    if (ReadInt("select IsAdmin from T_User where ID=?",
+                {CUtil::GetMemoryValue("_CURUSERID")}) != 1)
+      throw UserRefusal("只有管理员可以按账目修复！");
     const std::vector<Found> now = Compare(db.Db(), *f, &d.key);
     if (now.empty())
       throw UserRefusal("[" + d.record + "]的" + d.figure + "已与账目一致，无需修复。");

@@ -64,7 +64,7 @@ LedgerCheckReport CheckLedgers(SQLite::Database& db,
 std::string LedgerCheckText(const LedgerCheckReport& report);
 
 // Rewrites the stored figure of one record from its ledger, on the shop's connection, in one
-// transaction, logged in the operation log ("账目自检" / "修复") with both values; the record's
+// transaction, for an administrator (the current operator, _CURUSERID) only, logged in the operation log ("账目自检" / "修复") with both values; the record's
 // change files are owed as for any save. False with msg when the figure no longer differs, the
 // record is gone, or the write fails.
 bool RepairLedgerFigure(const LedgerDifference& d, std::string& msg);
