@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -28,7 +29,6 @@ namespace {
 const char kRowColumn[] = "项目";
 const char kItemText[] = "内容";
 const char kItemValue[] = "值";
-const int kRowHeight = 24;
 
 // The label of a section row in its grid.
 std::string RowLabel(int type, const std::string& rowName) {
@@ -120,7 +120,13 @@ QWidget* CCustExGlasses::BuildForm(QWidget* parent) {
       if (event == BILLEDIT_CELLCHANGED) OnCellChanged(type, row, col);
     });
     QWidget* w = BILLEDIT_GetWindow(g.grid);
-    w->setMinimumHeight(kRowHeight * (static_cast<int>(rows.size()) + 2));
+    // Every row in sight, with room for the horizontal scroll bar of the wide grids.
+    if (auto* t = w->findChild<QTableWidget*>()) {
+      const int h = t->horizontalHeader()->sizeHint().height() +
+                    t->verticalHeader()->defaultSectionSize() * static_cast<int>(rows.size()) +
+                    t->horizontalScrollBar()->sizeHint().height() + 2 * t->frameWidth() + 2;
+      t->setFixedHeight(h);
+    }
     bl->addWidget(w);
     v->addWidget(box);
   }
