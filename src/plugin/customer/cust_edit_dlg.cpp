@@ -168,9 +168,10 @@ void CCustEditDlg::BuildTabs(QWidget* main) {
   tabs_->AddPage(kTabRepair, "维修记录", repair_);
   service_ = new CCustServicePage(tabs_);
   tabs_->AddPage(kTabService, "服务卡/护理", service_);
+  // The prescription tab belongs to the optical edition.
   if (CUtil::GetMemoryValue("_VEKSOFTVER") == "OKT") {
-    glasses_ = new CCustGlassesPage(tabs_);
-    tabs_->AddPage(kTabGlasses, "配镜记录", glasses_);
+    glasses_ = CustWnd::MakeCustTabPage("CCustExGlasses", tabs_);
+    if (glasses_) tabs_->AddPage(kTabGlasses, "配镜记录", glasses_);
   }
   tabs_->onCommand = [this](int id) { ShowTab(id); };
 }

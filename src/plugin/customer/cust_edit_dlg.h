@@ -36,7 +36,6 @@ class CCustPricePage;
 class CCustSalesPage;
 class CCustVipScore;
 class CCustRepairPage;
-class CCustGlassesPage;
 class CCustServicePage;
 namespace CustWnd {
 class CCustTabPage;
@@ -112,7 +111,8 @@ class CCustEditDlg : public CPluginDlg {
   CustWnd::CCustTabPage* FinancePage() const { return finance_; }
   CCustRepairPage* RepairPage() const { return repair_; }
   CCustServicePage* ServicePage() const { return service_; }
-  CCustGlassesPage* GlassesPage() const { return glasses_; }
+  // The prescription tab (CCustExGlasses) of the "OKT" edition; nullptr in the others.
+  CustWnd::CCustTabPage* GlassesPage() const { return glasses_; }
 
  protected:
   CCustEditDlg(int resourceId, const std::string& title);
@@ -164,7 +164,7 @@ class CCustEditDlg : public CPluginDlg {
   CCustVipScore* score_ = nullptr;
   CustWnd::CCustTabPage* finance_ = nullptr;
   CCustRepairPage* repair_ = nullptr;
-  CCustGlassesPage* glasses_ = nullptr;
+  CustWnd::CCustTabPage* glasses_ = nullptr;
   CCustServicePage* service_ = nullptr;
 
   std::string code_;                      // "" for a customer not saved yet

@@ -236,13 +236,3 @@ void CCustServicePage::Reload() {
     list_->SetItemText(r, 5, CustWnd::Money2(c["OweAmount"].asString()));
   }
 }
-
-// ---- CCustGlassesPage ----
-
-CCustGlassesPage::CCustGlassesPage(QWidget* parent) : CCustTabPage(parent) {
-  auto* layout = new QVBoxLayout(this);
-  auto* note = new CVekStatic(this);
-  note->SetWindowTextW("配镜记录");
-  layout->addWidget(note);
-  layout->addStretch(1);
-}

@@ -5,9 +5,8 @@
 //  - CCustRepairPage: the customer's repair records, read-only, with the repair history
 //    window for the customer;
 //  - CCustServicePage: the customer's open service cards, and the service card, care record
-//    and call-back windows for the customer;
-//  - CCustGlassesPage: the optical history tab of the "OKT" edition (its records come
-//    with the prescription windows).
+//    and call-back windows for the customer.
+// The optical edition's prescription tab is CCustExGlasses (customer/cust_ex_glasses.h).
 #pragma once
 
 #include <string>
@@ -73,9 +72,3 @@ class CCustServicePage : public CustWnd::CCustTabPage {
 // Opens the function window of that code (modally, through the frame's registry) with the
 // customer filled in; false when nothing is open to show it.
 bool OpenFuncForCustomer(const std::string& funcCode, const std::string& custName, QWidget* owner);
-
-class CCustGlassesPage : public CustWnd::CCustTabPage {
- public:
-  explicit CCustGlassesPage(QWidget* parent);
-  void Reload() override {}
-};

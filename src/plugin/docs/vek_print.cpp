@@ -13,6 +13,7 @@
 #include "data/print_db_adapter.h"
 #include "data/settings.h"
 #include "data/vocabulary.h"
+#include "customer/glasses.h"
 #include "docs/print_render.h"
 #include "docs/print_template.h"
 #include "docs/template_install.h"
@@ -130,7 +131,7 @@ bool ReadTemplate(const char* call, const std::string& path, const std::string& 
 bool PrintFromTable(const char* call, const std::string& report, const std::string& table,
                     CDbQuery& data, const std::string& kind, const std::string& templatePath,
                     const std::string& templateName, bool ticket, const PrintTarget& target,
-                    std::string& msg) {
+                    std::string& msg, const PrintRow& extras = {}) {
   if (!PrintDb().FillPrintData(report, data)) {
     msg = kNoData;
     LogError(call, report + " print data not filled");
@@ -144,6 +145,7 @@ bool PrintFromTable(const char* call, const std::string& report, const std::stri
   std::string tmpl;
   if (!ReadTemplate(call, templatePath, templateName, tmpl, msg)) return false;
   PrintRow header = HeaderExtras(kind);
+  for (const auto& [k, v] : extras) header[k] = v;
   header["RowCount"] = std::to_string(rows.size());
   for (const auto& [k, v] : rows.front()) header.emplace(k, v);
   const FilledTemplate filled = FillTemplate(tmpl, header, rows);
@@ -212,6 +214,17 @@ const char kKitchenCondition[] =
     "(SELECT r.ProdTypeName FROM T_ProdTypeRemotePrintSet r WHERE r.PrintTmplName=?4)";
 
 DbParams Decimals() { return {CUtil::GetCountDecimalDot(), CUtil::GetPriceDecimalDot()}; }
+
+// The prescription of the fitting a sale bill carries (optical edition): PJSetting holds its
+// lines, GlassesPrescription the same under a caption; both "" for a bill without one.
+PrintRow GlassesFields(const std::string& billCode) {
+  PrintRow f;
+  const std::string lines =
+      CCustomerBLL::GetPJSettingByCode(CCustomerBLL::GetSaleGlassesCode(billCode));
+  f["PJSetting"] = lines;
+  f["GlassesPrescription"] = lines.empty() ? "" : "配镜处方：\n" + lines;
+  return f;
+}
 
 bool BillExists(const std::string& billCode) {
   return !billCode.empty() &&
@@ -324,7 +337,7 @@ bool PrintSaleBill(const std::string& billCode, const PrintTarget& target, std::
       return false;
     }
     return PrintFromTable("PrintSaleBill", kBillReport, "B_SALEBILL", data, kind, path, name,
-                          TicketWidthMm(name) > 0, target, msg);
+                          TicketWidthMm(name) > 0, target, msg, GlassesFields(billCode));
   } catch (const std::exception& e) {
     LogError("PrintSaleBill", e.what());
     msg = kNoData;

@@ -79,7 +79,10 @@ std::string AutoPrintTemplate(const std::string& kind);
 
 // ---- Documents. templateName "" takes the kind's default. ----
 // A saved sale bill (T_Sale by BillCode) with its lines and customer, with the template of
-// kind (the editor's kKindSaleBill or the till's kKindSaleTicket).
+// kind (the editor's kKindSaleBill or the till's kKindSaleTicket). A bill that carries an
+// eyeglass fitting (optical edition) also gives the templates its prescription: PJSetting,
+// one line per prescription row (CCustomerBLL::GetPJSettingByCode), and GlassesPrescription,
+// the same under the caption "配镜处方：".
 bool PrintSaleBill(const std::string& billCode, const PrintTarget& target, std::string& msg,
                    const std::string& kind = kKindSaleBill, const std::string& templateName = "");
 // The till after a checkout: the ticket with templateName (AutoPrintTemplate of the till's

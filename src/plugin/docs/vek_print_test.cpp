@@ -182,6 +182,30 @@ TEST_F(VekPrintTest, TicketTemplatesPrintOneContinuousPageOfTheirWidth) {
   }
 }
 
+TEST_F(VekPrintTest, SaleBillOfAFittingPrintsItsPrescriptionLines) {
+  db_->ExecDML(
+      "insert into T_GlassesHistory(FileKey,BillCode,CompanyCode,GlassesDate,GlassesInfoType,"
+      "GlassesInfo) values"
+      "('F1','PJLS1','C1','2024-03-01',3,'{\"名称\":\"配镜处方\",\"球镜\":\"-1.25\","
+      "\"柱镜\":\"-0.50\",\"轴向\":\"90\",\"ADD\":\"\",\"配镜瞳距\":\"62\"}'),"
+      "('F1','PJLS1','C1','2024-03-01',3,'{\"名称\":\"配镜处方2\",\"球镜\":\"+1.00\","
+      "\"ADD\":\"+1.50\",\"配镜瞳距\":\"60\"}'),"
+      "('F1','PJLS1','C1','2024-03-01',4,'{\"名称\":\"镜架镜片\",\"种类\":\"框架\"}')");
+  db_->ExecDML("insert into T_BillExtend(BillID,Text18) values('XSD20240305001','PJLS1')");
+  AddBill("XSD20240305002", "C1", "张三&<i>李</i>");  // no fitting
+  for (const auto& [kind, tmpl] : {std::pair{kKindSaleBill, "销售单A4"},
+                                   std::pair{kKindSaleTicket, "销售小票80"}}) {
+    std::string msg;
+    ASSERT_TRUE(PrintSaleBill("XSD20240305001", PrintTarget::Pdf(pdf_), msg, kind, tmpl)) << msg;
+    const std::string text = PdfText(pdf_);
+    for (const char* s : {"配镜处方:", "-1.25(球)/-0.50(柱)*90(轴位) ADD: PD:62",
+                          "+1.00(球)/(柱)*(轴位) ADD:+1.50 PD:60"})
+      EXPECT_NE(std::string::npos, text.find(s)) << tmpl << ": " << s << "\n" << text;
+    ASSERT_TRUE(PrintSaleBill("XSD20240305002", PrintTarget::Pdf(pdf_), msg, kind, tmpl)) << msg;
+    EXPECT_EQ(std::string::npos, PdfText(pdf_).find("配镜处方")) << tmpl;
+  }
+}
+
 TEST_F(VekPrintTest, LabelsCarryABarcodeImageEach) {
   std::string msg;
   ASSERT_TRUE(PrintProdLabels({{"P1", "", 2}, {"P2", "", 1}, {"GONE", "", 3}},

@@ -403,6 +403,10 @@ bool MakeCustGlass(const std::string& fileKey) {
   });
 }
 
+bool MakeDelCustGlass(const std::string& fileKey) {
+  return WriteDeletion("MakeDelCustGlass", "GLASS", "GLASS", OrderedJson().Text("FileKey", fileKey));
+}
+
 bool MakeSaleFile(const std::string& billCode, bool isNew) {
   return WriteBill(kSaleBill, billCode, [&](OrderedJson& data) {
     AddBillExtras(data, billCode, "销售单");

@@ -85,6 +85,8 @@ bool MakeCustContactFile(const std::string& companyCode, const std::string& cont
 bool MakeCustCommFile(const std::string& fileKey);  // CUSTCOMM
 // GLASS: a fitting has one row per prescription section; each row becomes its own file.
 bool MakeCustGlass(const std::string& fileKey);
+// GLASS "D": a deleted fitting, Data holding only its FileKey.
+bool MakeDelCustGlass(const std::string& fileKey);
 
 // ---- Sales documents ----
 // SALEBILL: BillData (T_Sale), BillList (lines with ShowUnitName), BillExtend,

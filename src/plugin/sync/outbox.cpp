@@ -92,6 +92,7 @@ const std::map<std::string, Writer>& Writers() {
       {"MakeCustGlass",
        {one(MakeCustGlass), Versions::kPerGlassRow,
         "select count(1) from T_GlassesHistory where FileKey=?"}},
+      {"MakeDelCustGlass", {one(MakeDelCustGlass), Versions::kOne}},
       {"MakeSaleFile",
        {[](const Args& a) { return MakeSaleFile(Arg(a, 0), Arg(a, 1) == "1"); }, Versions::kOne,
         "select count(1) from T_Sale where BillCode=?"}},
