@@ -29,7 +29,6 @@ const char kDeleted[] = "删除配镜历史成功！";
 const char kDeleteFailed[] = "删除配镜历史失败！";
 const char kNoFitting[] = "该配镜记录不存在！";
 // Default of BILLSETTING/PJSETTING_PRINT.
-const char kPrintNames[] = "裸眼视力|球镜|柱镜|轴向|矫正视力|ADD|配镜瞳距|配镜瞳高|棱镜|基底";
 
 struct Range {
   const char* caption;
@@ -440,42 +439,6 @@ std::string GlassesSummary(const GlassesFitting& f) {
     }
   }
   return text;
-}
-
-std::string GetPJSettingByCode(const std::string& billCode) {
-  if (billCode.empty()) return "";
-  std::vector<std::string> names;
-  CUtil::splitString(CUtil::GetVekClientINIVal("BILLSETTING", "PJSETTING_PRINT", kPrintNames), '|',
-                     names);
-  std::vector<std::string> defaults;
-  CUtil::splitString(kPrintNames, '|', defaults);
-  auto name = [&](size_t i) {
-    return i < names.size() && !CUtil::Trim(names[i]).empty() ? CUtil::Trim(names[i])
-                                                               : defaults[i];
-  };
-  std::string text;
-  try {
-    CDbQuery q = Db().ExecQuery(
-        "select GlassesInfo from T_GlassesHistory where BillCode=? And GlassesInfoType=? "
-        "order by GlassesDate desc, CreateDate desc, ID asc",
-        {billCode, static_cast<int>(kGlassPrescription)});
-    for (; !q.eof(); q.nextRow()) {
-      Json::Value doc;
-      if (!CJsonHelper::ParseJsonData(q.getStringField(0), doc) || !doc.isObject()) continue;
-      auto v = [&](size_t i) { return Member(doc, name(i)); };
-      if (!text.empty()) text += "\n";
-      text += v(1) + "(球)/" + v(2) + "(柱)*" + v(3) + "(轴位) ADD:" + v(5) + " PD:" + v(6);
-    }
-  } catch (const std::exception& e) {
-    LogOpError("CCustomerBLL::GetPJSettingByCode", e);
-    return "";
-  }
-  return text;
-}
-
-std::string GetSaleGlassesCode(const std::string& saleBillCode) {
-  return Db().ExecForScalarStr("select Text18 from T_BillExtend where BillID=? limit 1",
-                               {saleBillCode});
 }
 
 }  // namespace CCustomerBLL

@@ -22,12 +22,14 @@
 #include <utility>
 #include <vector>
 
+#include "docs/glasses_print.h"
+
 namespace CCustomerBLL {
 
 enum GlassesSection {
   kGlassCurrent = 1,       // "原镜参数" and the wearing condition
   kGlassExam = 2,          // "视力检查"
-  kGlassPrescription = 3,  // "配镜处方"
+  kGlassPrescription = kGlassPrescriptionSection,  // "配镜处方"
   kGlassFrame = 4,         // frame and lens
 };
 
@@ -124,13 +126,6 @@ std::vector<GlassesFitting> ReadGlassesHistory(const std::string& custCode);
 // and the frame and lens ("框架 材料:树脂 渐进:否").
 std::string GlassesSummary(const GlassesFitting& fitting);
 
-// The printed prescription of a fitting: one line per prescription row (newest first, then in
-// the order they were typed), "%s(球)/%s(柱)*%s(轴位) ADD:%s PD:%s", the members read under
-// the names of the client setting BILLSETTING/PJSETTING_PRINT (ten names joined by "|":
-// naked eye, sphere, cylinder, axis, corrected, ADD, PD, height, prism, base). Lines joined
-// by "\n"; "" for no such fitting or when the read failed.
-std::string GetPJSettingByCode(const std::string& billCode);
-// The fitting code a sale bill carries (extension column Text18); "" when none.
-std::string GetSaleGlassesCode(const std::string& saleBillCode);
+// The printed prescription (GetPJSettingByCode, GetSaleGlassesCode): docs/glasses_print.h.
 
 }  // namespace CCustomerBLL

@@ -8,6 +8,7 @@ list(APPEND VEK_PLUGIN_SOURCES
   docs/print_template.cpp
   docs/print_render.cpp
   docs/vek_print.cpp
+  docs/glasses_print.cpp
 )
 if(NOT TARGET Vek::zint)
   add_library(Vek::zint UNKNOWN IMPORTED)

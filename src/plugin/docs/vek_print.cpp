@@ -13,7 +13,7 @@
 #include "data/print_db_adapter.h"
 #include "data/settings.h"
 #include "data/vocabulary.h"
-#include "customer/glasses.h"
+#include "docs/glasses_print.h"
 #include "docs/print_render.h"
 #include "docs/print_template.h"
 #include "docs/template_install.h"

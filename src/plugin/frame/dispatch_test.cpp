@@ -72,7 +72,8 @@ TEST_F(FrameDispatch, TableHasEveryCodeInOrder) {
       "",         "FKHGL01",  "FKHGLXZ01", "FKHGLXZ02", "FKHGLLB01", "FKFFDX01", "FKHXSD03",
       "FKHXSD02", "FKHXSL01", "FDXD01",    "FKHDD01",   "FKHDDLB01", "FKKJL",    "FHFJL",
       "FFWXM",    "FFWJL",    "FKHYY",     "FKHBJ01",   "FKHBJLB01", "FKHBJ02",  "FKHBJLB02",
-      "FYSK01",   "FHYK01",   "FHYKKJL",   "FHYXFJL",   "FHYKK",     "FKHGTGL",  "FFXGL"};
+      "FYSK01",   "FHYK01",   "FHYKKJL",   "FHYXFJL",   "FHYKK",     "FKHGTGL",  "FFXGL",
+      "FZMZJ"};  // the ledger self-check of the host's 系统 menu
   ASSERT_EQ(FuncTable().size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i)
     EXPECT_EQ(FuncTable()[i].code, std::string(expected[i]));
