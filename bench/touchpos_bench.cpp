@@ -163,6 +163,8 @@ void RawTap(benchmark::State& state) {
 // ---- Opening a table ----
 
 void WindowOpenTable(benchmark::State& state) {
+  g_till->BindTable("");
+  while (!g_till->Ticket().lines.empty()) g_till->DeleteLine();  // nothing left to ask about
   Picker pick;
   for (auto _ : state) {
     const std::string no = TableNo(pick.Next(kOpenTables));

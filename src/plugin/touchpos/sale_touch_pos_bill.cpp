@@ -495,6 +495,7 @@ bool CSaleTouchScPosBill::Recall() {
 void CSaleTouchScPosBill::ShowPlan() {
   plan_->Refresh();
   if (!table_.empty()) plan_->Select(table_);
+  header_->setText(QString::fromUtf8("桌台"));
   stack_->setCurrentWidget(plan_);
 }
 
