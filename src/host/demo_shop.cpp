@@ -426,6 +426,23 @@ bool AddDemoShop(SQLite::Database& db, std::string& msg) {
     AddOpeningOwed(db, today, now);
     AddCareDemo(db, now);
 
+    // The touch-screen till: the drinks are a category the kitchen (bar) prints, and a
+    // dining room of tables. With no kitchen printer in a demo, kitchen tickets are PDF
+    // files under KitchenPdf/.
+    db.exec("insert into T_ProdType(ProdTypeID,ProdTypeName,SearchCode,TypeType,Status,SortID) "
+            "values('PT01','饮品','YP',0,1,1)");
+    db.exec("update T_Prod set TypeID='PT01' where ProdID in ('P0001','P0002')");
+    db.exec("insert into T_ProdTypeRemotePrintSet(ProdTypeName,PrintTmplName) "
+            "values('饮品','厨房小票80')");
+    SQLite::Statement table(db, "insert into T_SaleTable(TableNo,TableType,Seats) values(?,?,?)");
+    for (const char* no : {"A1", "A2", "A3", "A4", "A5", "A6", "B1", "B2", "B3", "B4"}) {
+      table.reset();
+      SQLite::bind(table, no, no[0] == 'A' ? "大厅" : "二楼", no[0] == 'A' ? "4" : "8");
+      table.exec();
+    }
+    CUtil::SetVekClientINIVal("SYSCONFIG", "USEKITCHENPRINTER", "1");
+    CUtil::SetVekClientINIVal("SYSCONFIG", "KITCHENPDFDIR", CUtil::GetCurrentPath() + "/KitchenPdf");
+
     // The shop's print templates, so that every print works from the start.
     std::string why;
     if (!CVekPrint::InstallDefaultTemplates(CUtil::GetCurrentPath(), why)) {

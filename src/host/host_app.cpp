@@ -238,7 +238,9 @@ int RunHost(const HostOptions& opt) {
       SQLite::Database db(homeDir + "/VekDB.db", SQLite::OPEN_READONLY);
       frame->SetFunctions(ReadMenu(db, user));
     }
-    frame->resize(1280, 800);
+    for (const HostOptions::Setting& s : opt.settings)
+      CUtil::SetVekClientINIVal(s.section, s.key, s.value);
+    frame->resize(opt.width, opt.height);
     frame->show();
 
     std::vector<std::string> codes;

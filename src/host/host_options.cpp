@@ -1,5 +1,7 @@
 #include "host/host_options.h"
 
+#include <cstdlib>
+
 std::string HostUsage() {
   return "usage: vekclient [options]\n"
          "  --home DIR            the shop's home folder (default ./vekdata)\n"
@@ -13,6 +15,9 @@ std::string HostUsage() {
          "                        function of the menu)\n"
          "  --screenshot FILE     with one --open: a picture of the window after opening it\n"
          "  --screenshot-dir DIR  one picture per opened function, DIR/CODE.png\n"
+         "  --size WxH            the frame's size (default 1280x800)\n"
+         "  --set S/KEY=VALUE     write KEY of section S of VekClient.ini before opening\n"
+         "                        (repeatable)\n"
          "  --plugin FILE         the plug-in (default libVekCustomer.so beside the program)\n"
          "  --check               check every stored figure against its ledger and print\n"
          "                        the differences (exit status 1 when there are any)\n"
@@ -54,6 +59,25 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& out, st
       if (!value(out.screenshot)) return false;
     } else if (a == "--screenshot-dir") {
       if (!value(out.screenshotDir)) return false;
+    } else if (a == "--size") {
+      if (!value(v)) return false;
+      const size_t x = v.find('x');
+      const int w = x == std::string::npos ? 0 : std::atoi(v.substr(0, x).c_str());
+      const int h = x == std::string::npos ? 0 : std::atoi(v.substr(x + 1).c_str());
+      if (w < 320 || h < 240 || w > 7680 || h > 4320) {
+        msg = "--size needs WIDTHxHEIGHT, e.g. 1024x768";
+        return false;
+      }
+      out.width = w;
+      out.height = h;
+    } else if (a == "--set") {
+      if (!value(v)) return false;
+      const size_t slash = v.find('/'), eq = v.find('=');
+      if (slash == std::string::npos || eq == std::string::npos || slash == 0 || eq < slash + 2) {
+        msg = "--set needs SECTION/KEY=VALUE";
+        return false;
+      }
+      out.settings.push_back({v.substr(0, slash), v.substr(slash + 1, eq - slash - 1), v.substr(eq + 1)});
     } else if (a == "--plugin") {
       if (!value(out.plugin)) return false;
     } else {

@@ -8,6 +8,8 @@
 //                         of the menu)
 //   --screenshot FILE     with one --open: the picture of the host after opening it
 //   --screenshot-dir DIR  one picture per opened function, DIR/CODE.png
+//   --size WxH            the frame's size (default 1280x800), e.g. 1024x768 for pictures
+//   --set S/KEY=VALUE     writes KEY of section S of VekClient.ini before opening (repeatable)
 //   --plugin FILE         the plug-in (default libVekCustomer.so beside the program)
 //   --check               check every stored figure against its ledger, print the
 //                         differences, exit 1 when there are any
@@ -28,6 +30,11 @@ struct HostOptions {
   std::string screenshot;
   std::string screenshotDir;
   std::string plugin;
+  int width = 1280, height = 800;
+  struct Setting {
+    std::string section, key, value;
+  };
+  std::vector<Setting> settings;
   bool check = false;  // the ledger self-check of the shop; no log-in, no window
   bool help = false;  // print HostUsage() and exit; the other options are not checked
 };

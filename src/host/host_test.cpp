@@ -62,19 +62,29 @@ TEST(HostOptions, ParsesAndRefuses) {
   std::string msg;
   ASSERT_TRUE(ParseHostOptions(
       {"--home", "/tmp/x", "--demo", "--user", "admin", "--password", "pw", "--offscreen", "--open",
-       "FKHGL01", "--open", "all", "--screenshot-dir", "shots"},
+       "FKHGL01", "--open", "all", "--screenshot-dir", "shots", "--size", "1024x768", "--set",
+       "SYSCONFIG/USEKAITAI=1"},
       o, msg))
       << msg;
   EXPECT_EQ(o.home, "/tmp/x");
   EXPECT_TRUE(o.demo && o.offscreen);
   EXPECT_EQ(o.open, (std::vector<std::string>{"FKHGL01", "all"}));
   EXPECT_EQ(*o.password, "pw");
+  EXPECT_EQ(1024, o.width);
+  EXPECT_EQ(768, o.height);
+  ASSERT_EQ(1u, o.settings.size());
+  EXPECT_EQ("SYSCONFIG|USEKAITAI|1",
+            o.settings[0].section + "|" + o.settings[0].key + "|" + o.settings[0].value);
   struct {
     std::vector<std::string> args;
     const char* msg;
   } bad[] = {{{"--bogus"}, "unknown option --bogus"},
              {{"--home"}, "--home needs a value"},
-             {{"--offscreen", "--user", "admin"}, "--offscreen needs --user and --password"}};
+             {{"--offscreen", "--user", "admin"}, "--offscreen needs --user and --password"},
+             {{"--size", "big"}, "--size needs WIDTHxHEIGHT, e.g. 1024x768"},
+             {{"--size", "100x100"}, "--size needs WIDTHxHEIGHT, e.g. 1024x768"},
+             {{"--set", "USEKAITAI=1"}, "--set needs SECTION/KEY=VALUE"},
+             {{"--set", "SYSCONFIG/=1"}, "--set needs SECTION/KEY=VALUE"}};
   for (auto& b : bad) {
     HostOptions x;
     EXPECT_FALSE(ParseHostOptions(b.args, x, msg));
@@ -92,7 +102,8 @@ TEST(HostOptions, HelpWinsOverEverythingAndNamesEveryOption) {
   }
   const std::string usage = HostUsage();
   for (const char* option : {"--home", "--demo", "--user", "--password", "--offscreen", "--open",
-                             "--screenshot ", "--screenshot-dir", "--plugin", "--check", "--help"})
+                             "--screenshot ", "--screenshot-dir", "--size", "--set", "--plugin",
+                             "--check", "--help"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

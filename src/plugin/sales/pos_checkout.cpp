@@ -167,6 +167,7 @@ SaleBillSaveInput SaveInputOf(const PosCheckoutInput& in, const std::string& cus
   p.lines = in.ticket.lines;
   p.received = pay.due;  // everything is paid: the change goes back, the card pays its part
   p.paymentType = PaymentTypeText(pay);
+  p.remark = in.billRemark;
   for (const PosAccountPay& a : pay.accounts)
     if (!IsZeroMoney(a.amount)) p.payments.push_back({CUtil::Trim(a.account), RoundMoney(a.amount)});
   if (pay.bankCard && pay.cash > kHalfCent) p.payments.push_back({bankAccount, RoundMoney(pay.cash)});
@@ -244,6 +245,7 @@ void SaveCheckout(const PosCheckoutInput& in, const std::string& cust, const Pos
   if (pay.keepChange && change > kHalfCent) KeepChangeOnCard(card, change, r.billCode);
   if (!in.ticket.code.empty())
     Db().ExecDML("DELETE FROM T_TempPosBill WHERE BillCode=?;", {in.ticket.code});
+  if (in.alsoInSave) in.alsoInSave(r.billCode);
   CVekDataCommon::AddLog(Db(), "收银台", "客户", "新增",
                          "单据号：" + r.billCode + Fmt("，单据金额%.02lf/", pay.due) + cust, "", 0);
   if (CUtil::GetVekClientINIVal("BILLSETTING", "SALESMS", "0") == "1")

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,10 @@ struct PosCheckoutInput {
   PosTicket ticket;
   PosPayment pay;
   RightTest hasRight;  // CustWnd::HasRight in the window
+  std::string billRemark;  // the sale bill's remark ("" none; a dining table's number)
+  // Runs inside the checkout's transaction once the bill is saved, with its code (a dining
+  // table is freed there); throws UserRefusal to refuse, which undoes the whole checkout.
+  std::function<void(const std::string& billCode)> alsoInSave;
 };
 
 struct PosCheckoutResult {

@@ -65,7 +65,9 @@ bool ListSuspendedPosTickets(std::vector<PosSuspended>& rows, std::string& msg) 
   rows.clear();
   try {
     CDbQuery q = Db().ExecQuery(
-        "SELECT BillCode,CustName,BillDate,Amount,UserName FROM T_TempPosBill order by ID", {});
+        "SELECT BillCode,CustName,BillDate,Amount,UserName FROM T_TempPosBill "
+        "where substr(BillCode,1,?)<>? order by ID",
+        {static_cast<int>(std::string(kPosTablePrefix).size()), std::string(kPosTablePrefix)});
     for (; !q.eof(); q.nextRow())
       rows.push_back({q.getStringField(0), q.getStringField(1), q.getStringField(2),
                       q.getStringField(3), q.getStringField(4)});
@@ -121,7 +123,9 @@ bool DeleteSuspendedPosTicket(const std::string& code, std::string& msg) {
 
 bool ClearSuspendedPosTickets(std::string& msg) {
   if (!RunUserAction("CCustomerBLL::ClearSuspendedPosTickets", "清空挂起单失败！", msg, [&] {
-        Db().ExecDML("DELETE FROM T_TempPosBill;", {});
+        Db().ExecDML("DELETE FROM T_TempPosBill where substr(BillCode,1,?)<>?;",
+                     {static_cast<int>(std::string(kPosTablePrefix).size()),
+                      std::string(kPosTablePrefix)});
         return true;
       }))
     return false;

@@ -17,6 +17,10 @@ namespace CCustomerBLL {
 
 inline constexpr const char* kPosSuspendPrefix = "TIME ";
 inline constexpr const char* kPosLoadFailed = "挂起单载入失败！";
+// The running ticket of an open dining table is kept in the same table under a code of its
+// own ("TABLE <key>", touchpos/sale_tables.h). The till's list and its "清空" leave those
+// tickets alone: they belong to their tables until the table is settled.
+inline constexpr const char* kPosTablePrefix = "TABLE ";
 
 // Suspends the ticket: a ticket without lines is refused ("请录入一个货品！"); a new ticket
 // gets the code "TIME <now>" ("TIME <now>-2", ... when another ticket took that second).
@@ -27,7 +31,7 @@ bool SuspendPosTicket(const PosTicket& t, std::string& code, std::string& msg);
 struct PosSuspended {
   std::string code, custName, billDate, amount, userName;
 };
-// Every suspended ticket, oldest first, without reading their lines. False ("读取挂起单失败！")
+// Every suspended ticket, oldest first, without reading their lines (tables' tickets left out). False ("读取挂起单失败！")
 // when the read failed.
 bool ListSuspendedPosTickets(std::vector<PosSuspended>& rows, std::string& msg);
 
@@ -35,7 +39,7 @@ bool ListSuspendedPosTickets(std::vector<PosSuspended>& rows, std::string& msg);
 // when the row is gone or its lines cannot be read; the row stays for a later look.
 bool LoadSuspendedPosTicket(const std::string& code, PosTicket& t, std::string& msg);
 
-// Deletes one suspended ticket ("挂起单已删除！"), or every one ("挂起单已清空！").
+// Deletes one suspended ticket ("挂起单已删除！"), or every one but the tables' ("挂起单已清空！").
 bool DeleteSuspendedPosTicket(const std::string& code, std::string& msg);
 bool ClearSuspendedPosTickets(std::string& msg);
 

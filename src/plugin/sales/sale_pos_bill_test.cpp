@@ -46,6 +46,8 @@ class PosWindowTest : public PosFixture {
   void SetUp() override {
     FrameTestApp();
     PosFixture::SetUp();
+    // "FKHXSD03" opens the keyboard till where the shop has switched the touch screen off.
+    SetClientIni("SYSCONFIG", "USETOUCHSCPOS", "0");
     db_->ExecDML("insert into T_User(ID,UserName,IsAdmin,IsUser) values(7,'小王',0,1)");
     std::string why;
     ASSERT_TRUE(CVekPrint::InstallDefaultTemplates(home_, why)) << why;
@@ -140,7 +142,7 @@ class PosWindowTest : public PosFixture {
 TEST_F(PosWindowTest, ACashierSellsSuspendsRecallsAndPaysByCardAndCash) {
   CSalePosBill* till = OpenTill();
   ASSERT_NE(nullptr, till);
-  EXPECT_EQ("CSalePosBill", till->ClassName());  // no touch-screen till in this build
+  EXPECT_EQ("CSalePosBill", till->ClassName());  // the touch screen is switched off
   EXPECT_EQ("新单 F2", till->ToolBar()->GetItemText(CSalePosBill::kCmdNew));
   EXPECT_EQ("结账 F9", till->ToolBar()->GetItemText(CSalePosBill::kCmdCheckout));
 
