@@ -211,9 +211,36 @@ bool GenerateShop(const std::string& homeDir, const ShopSizes& z, std::string& m
           {GenCustCode(i), Fmt(supplier ? "供应商%06lld" : "客户%06lld", i),
            Fmt(supplier ? "GYS%06lld" : "KH%06lld", i), supplier ? 2 : 1,
            Fmt("0755-8%07lld", i), Fmt("138%08lld", i), "深圳市南山区科技园", "1", "普通客户",
-           100.0, Money((i % 97) * 10.5), Money((i % 13) * 20.0), (i % 50) * 3,
+           100.0, Money(0), Money((i % 13) * 20.0), (i % 50) * 3,
            i % 3 ? Fmt("1985-%02lld-15", i % 12 + 1) : "",
            now, now});
+    }
+    // What the customers hold stands on its ledger, as the module books it: a deposit for the
+    // prepaid amount, points given for the points (what they owe follows their sale bills).
+    for (int i = 0; i < z.customers; ++i) {
+      if (i % 20 == 19) continue;
+      const std::string code = GenCustCode(i), name = Fmt("客户%06lld", i);
+      const double prepaid = (i % 13) * 20.0;
+      if (prepaid > 0) {
+        const std::string rec = Fmt("QCSKD%07lld", i);
+        db.ExecDML(
+            "INSERT INTO T_ReceiptsMain(RecCode,RecDate,BillType,CompanyCode,CompanyName,"
+            "BillAmount,RecAmount,UserID,UserName,CreateDate,LastUpdateDate) "
+            "VALUES (?,?,17,?,?,?,?,1,'admin',?,?)",
+            {rec, now.substr(0, 10), code, name, Money(prepaid), Money(prepaid), now, now});
+        db.ExecDML(
+            "INSERT INTO T_Receipts(RecCode,RecDate,MainBillID,BillType,AmountType,CompanyCode,"
+            "CompanyName,AccountID,AccountName,ProjectID,ProjectName,BillAmount,RecAmount,"
+            "BalanceAmount,CreateDate,LastUpdateDate) "
+            "VALUES (?,?,?,17,2,?,?,1,'现金',3,'收订金/欠款',?,?,?,?,?)",
+            {rec, now.substr(0, 10), db.LastInsertRowId(), code, name, Money(prepaid),
+             Money(prepaid), Money(prepaid), now, now});
+      }
+      if (i % 50)
+        db.ExecDML(
+            "INSERT INTO T_VipMemberScore(CompanyCode,CompanyName,VipCardNo,Score,ScoreType,"
+            "Remark,FileKey,CreateDate,UpdateDate) VALUES (?,?,?,?,5,'赠送积分',?,?,?)",
+            {code, name, code, (i % 50) * 3, Fmt("SC%010lld", i), now, now});
     }
     say("customers " + std::to_string(z.customers));
 
@@ -308,9 +335,9 @@ bool GenerateShop(const std::string& homeDir, const ShopSizes& z, std::string& m
       const double amount = z.linesPerSale * (10 + s % 500) * 2;
       db.ExecDML(
           "INSERT INTO T_Sale(BillCode,BillDate,BillType,CompanyCode,CompanyName,BillAmount,"
-          "GetAmount,OweAmount,DiscountRate,FileKey,UserID,UserName,CreateDate,LastUpdateDate) "
-          "VALUES (?,?,0,?,?,?,?,?,1,?,1,'admin',?,?)",
-          {code, day, GenCustCode(cust), Fmt("客户%06lld", cust), Money(amount),
+          "DiscountAmount,Copies,GetAmount,OweAmount,DiscountRate,FileKey,UserID,UserName,"
+          "CreateDate,LastUpdateDate) VALUES (?,?,0,?,?,?,?,1,?,?,1,?,1,'admin',?,?)",
+          {code, day, GenCustCode(cust), Fmt("客户%06lld", cust), Money(amount), Money(amount),
            Money(s % 10 ? amount : 0), Money(s % 10 ? 0 : amount), Fmt("FK%012lld", s),
            day + " 15:00:00", day + " 15:00:00"});
       const int64_t saleId = db.LastInsertRowId();
@@ -334,14 +361,14 @@ bool GenerateShop(const std::string& homeDir, const ShopSizes& z, std::string& m
         db.ExecDML(
             "INSERT INTO T_ReceiptsMain(RecCode,RecDate,BillCode,BillID,BillType,CompanyCode,"
             "CompanyName,BillAmount,RecAmount,FileKey,UserID,UserName,CreateDate,LastUpdateDate) "
-            "VALUES (?,?,?,?,0,?,?,?,?,?,1,'admin',?,?)",
+            "VALUES (?,?,?,?,1,?,?,?,?,?,1,'admin',?,?)",
             {rec, day, code, saleId, GenCustCode(cust), Fmt("客户%06lld", cust), Money(amount),
              Money(amount), Fmt("RM%012lld", s), day + " 15:00:00", day + " 15:00:00"});
         db.ExecDML(
             "INSERT INTO T_Receipts(RecCode,RecDate,BillCode,BillID,MainBillID,BillType,AmountType,"
             "CompanyCode,CompanyName,AccountID,AccountName,ProjectID,ProjectName,BillAmount,"
             "RecAmount,SrcBillFileKey,CreateDate,LastUpdateDate) "
-            "VALUES (?,?,?,?,?,0,1,?,?,1,'现金',1,'销售收入',?,?,?,?,?)",
+            "VALUES (?,?,?,?,?,1,1,?,?,1,'现金',1,'销售收入',?,?,?,?,?)",
             {rec, day, code, saleId, db.LastInsertRowId(), GenCustCode(cust),
              Fmt("客户%06lld", cust), Money(amount), Money(amount), Fmt("FK%012lld", s),
              day + " 15:00:00", day + " 15:00:00"});
@@ -352,6 +379,9 @@ bool GenerateShop(const std::string& homeDir, const ShopSizes& z, std::string& m
       for (const char* prefix : {"XSJS", "SKD"})
         db.ExecDML("INSERT INTO T_BillCode(BillType,PreCode,YearMonth,LastNO) VALUES (?,?,?,?)",
                    {prefix, prefix, period, serial + 1});
+    db.ExecDML(
+        "UPDATE T_Customer SET CurAmount=ifnull((select sum(OweAmount) from T_Sale s where "
+        "s.CompanyCode=T_Customer.CustCode),0)");
     say("sale bills " + std::to_string(z.sales));
     AddOrdersAndOffers(db, z, items);
     say("sale orders " + std::to_string(z.orders) + ", quotations " + std::to_string(z.offers));

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -120,9 +121,14 @@ bool CLedgerCheckDlg::OnInitDialog() {
   timer_ = new QTimer(this);
   timer_->setInterval(100);
   connect(timer_, &QTimer::timeout, this, [this] { Poll(); });
-  BindKey(VK_F1 + 4, [this] { StartCheck(); });
-  BindKey(VK_F1 + 7, [this] { RepairSelected(); });
-  status_->setText(QString::fromUtf8("按 F5 检查每个账目数字是否与其明细一致。"));
+  for (const auto& [key, action] : std::initializer_list<std::pair<int, std::function<void()>>>{
+           {Qt::Key_F5, [this] { StartCheck(); }}, {Qt::Key_F8, [this] { RepairSelected(); }}}) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, action);
+  }
+  // Opening the window is asking for the check.
+  QTimer::singleShot(0, this, [this] { StartCheck(); });
   return true;
 }
 

@@ -43,8 +43,12 @@ CTouchKeypadDlg::CTouchKeypadDlg(QWidget* owner, const std::string& title,
   const char* digits[] = {"7", "8", "9", "4", "5", "6", "1", "2", "3"};
   for (int i = 0; i < 9; ++i) add(digits[i], i / 3, i % 3);
   add("0", 3, 0);
-  add(kind == Kind::kNumber ? "." : "00", 3, 1);
-  add("00", 3, 2);
+  if (kind == Kind::kNumber) {
+    add(".", 3, 1);
+    add("00", 3, 2);
+  } else {
+    add("00", 3, 1, 2);  // whole numbers and table numbers have no decimal point
+  }
   add("←", 0, 3);
   add("C", 1, 3);
   if (kind == Kind::kTableNo)
