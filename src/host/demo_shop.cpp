@@ -141,7 +141,8 @@ bool AddDemoShop(SQLite::Database& db, std::string& msg) {
 
     SQLite::Statement cust(db,
                            "insert into T_Customer(CustCode,CustName,Tel,Email,SearchCode,CustType,"
-                           "CurAmount,CreateDate,UpdateDate) values(?,?,?,?,?,1,?,?,?)");
+                           "CurAmount,CreateDate,UpdateDate,VipTypeID,VipTypeName) values(?,?,?,?,?,1,"
+                           "?,?,?,1,'普通客户')");  // every customer has a category
     for (const DemoCustomer& c : kCustomers) {
       cust.reset();
       cust.bind(1, c.code);

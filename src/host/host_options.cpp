@@ -8,7 +8,8 @@ std::string HostUsage() {
          "  --demo                add the demo shop when the databases are created\n"
          "  --user NAME           log in as NAME without the dialog (needs --password)\n"
          "  --password TEXT       the password of --user; on a new shop it becomes the\n"
-         "                        administrator's password\n"
+         "                        administrator's password (scripts: set VEKCLIENT_PASSWORD\n"
+         "                        instead, which the process list does not show)\n"
          "  --offscreen           no display: open functions, save pictures, exit\n"
          "                        (needs --user and --password)\n"
          "  --open CODE           open a function after log-in (repeatable; all: every\n"
@@ -89,8 +90,11 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& out, st
     msg = "--home needs a folder";
     return false;
   }
+  // A password given to a script through the environment stays out of the process list.
+  if (!out.user.empty() && !out.password)
+    if (const char* env = std::getenv("VEKCLIENT_PASSWORD")) out.password = env;
   if (out.offscreen && (out.user.empty() || !out.password)) {
-    msg = "--offscreen needs --user and --password";
+    msg = "--offscreen needs --user and --password (or VEKCLIENT_PASSWORD)";
     return false;
   }
   return true;

@@ -80,16 +80,30 @@ TEST(HostOptions, ParsesAndRefuses) {
     const char* msg;
   } bad[] = {{{"--bogus"}, "unknown option --bogus"},
              {{"--home"}, "--home needs a value"},
-             {{"--offscreen", "--user", "admin"}, "--offscreen needs --user and --password"},
+             {{"--offscreen", "--user", "admin"},
+              "--offscreen needs --user and --password (or VEKCLIENT_PASSWORD)"},
              {{"--size", "big"}, "--size needs WIDTHxHEIGHT, e.g. 1024x768"},
              {{"--size", "100x100"}, "--size needs WIDTHxHEIGHT, e.g. 1024x768"},
              {{"--set", "USEKAITAI=1"}, "--set needs SECTION/KEY=VALUE"},
              {{"--set", "SYSCONFIG/=1"}, "--set needs SECTION/KEY=VALUE"}};
+  unsetenv("VEKCLIENT_PASSWORD");
   for (auto& b : bad) {
     HostOptions x;
     EXPECT_FALSE(ParseHostOptions(b.args, x, msg));
     EXPECT_EQ(msg, b.msg);
   }
+  // A script hands the password over through the environment; --password wins over it.
+  setenv("VEKCLIENT_PASSWORD", "from-env", 1);
+  HostOptions e;
+  EXPECT_TRUE(ParseHostOptions({"--offscreen", "--user", "admin"}, e, msg)) << msg;
+  EXPECT_EQ("from-env", e.password.value_or(""));
+  HostOptions given;
+  EXPECT_TRUE(ParseHostOptions({"--user", "admin", "--password", "pw"}, given, msg));
+  EXPECT_EQ("pw", given.password.value_or(""));
+  HostOptions none;  // no user: nothing to log in
+  EXPECT_TRUE(ParseHostOptions({}, none, msg));
+  EXPECT_FALSE(none.password);
+  unsetenv("VEKCLIENT_PASSWORD");
 }
 
 TEST(HostOptions, HelpWinsOverEverythingAndNamesEveryOption) {
