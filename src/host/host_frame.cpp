@@ -10,11 +10,18 @@
 #include <QTabWidget>
 #include <filesystem>
 
+#include "data/suite_secret.h"
 #include "platform/message.h"
 #include "vekcommon/super_log.h"
+#include "vekcontrol/interaction.h"
 #include "vekcontrol/qt_text.h"
 
 namespace {
+constexpr const char* kBuiltInKeyText =
+    "会员卡密码、联网会员卡的通讯和保存的账户密码仍使用所有门店共用的内置默认密钥，"
+    "持有该密钥的人可以读出发往服务器的变动文件中的会员卡密码。\n请在客户端配置 VekClient.ini "
+    "的 [SYSCONFIG] 中设置本连锁自己的 AESKEY 和 AESIV（各 16 个字符，全连锁和服务器一致），"
+    "最好在发出第一张会员卡之前设置。";
 constexpr UINT kChangeFileMsg = 0x13A9;
 constexpr WPARAM kOutboxWaitingWParam = 2;  // lParam: owed files not written yet
 }  // namespace
@@ -31,6 +38,12 @@ CHostFrame::CHostFrame(PluginEntries entries, std::string homeDir)
   funcMenu_ = menuBar()->addMenu(QString::fromUtf8("客户"));
   QMenu* sys = menuBar()->addMenu(QString::fromUtf8("系统"));
   sys->addAction(QString::fromUtf8("账目自检"), this, [this] { OpenFunction("FZMZJ"); });
+  // While card passwords use the key every installation shares, the menu says so.
+  if (SuiteKeyIsBuiltIn()) {
+    sys->addAction(QString::fromUtf8("⚠ 会员卡密码使用内置默认密钥"), this, [] {
+      ShowMessageBox(kBuiltInKeyText, VEK_ICON_WARNING);
+    });
+  }
   sys->addSeparator();
   sys->addAction(QString::fromUtf8("退出"), this, [this] { close(); });
 

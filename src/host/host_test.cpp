@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
+#include <QAction>
+#include <QMenuBar>
+#include <QMenu>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -255,6 +259,27 @@ TEST_F(HostTest, OffscreenRunOnAFreshHomeOpensEveryFunctionAndPicturesIt) {
   EXPECT_EQ(RunHost(check), 1);
   check.home = home_ + "/none";
   EXPECT_EQ(RunHost(check), 3);
+}
+
+// The 系统 menu: the ledger self-check, and a warning while card passwords use the built-in key.
+TEST_F(HostTest, SystemMenuWarnsOfTheBuiltInCardKeyUntilTheChainSetsItsOwn) {
+  std::string msg;
+  ASSERT_TRUE(CreateShopDatabases(home_, msg)) << msg;
+  auto systemMenu = [&] {
+    CHostFrame frame(PluginEntries{}, home_);
+    std::vector<std::string> texts;
+    for (QAction* menu : frame.menuBar()->actions())
+      if (menu->text() == QString::fromUtf8("系统"))
+        for (QAction* a : menu->menu()->actions()) texts.push_back(a->text().toStdString());
+    return texts;
+  };
+  std::vector<std::string> texts = systemMenu();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "账目自检"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "⚠ 会员卡密码使用内置默认密钥"), texts.end());
+  CUtil::SetVekClientINIVal("SYSCONFIG", "AESKEY", "ChainKey-0123456");
+  CUtil::SetVekClientINIVal("SYSCONFIG", "AESIV", "ChainIV--6543210");
+  texts = systemMenu();
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "⚠ 会员卡密码使用内置默认密钥"), texts.end());
 }
 
 TEST_F(HostTest, FrameAnswersWindowCommandsAndCountsChangeFiles) {
