@@ -37,7 +37,7 @@ CHostFrame::CHostFrame(PluginEntries entries, std::string homeDir)
 
   funcMenu_ = menuBar()->addMenu(QString::fromUtf8("客户"));
   QMenu* sys = menuBar()->addMenu(QString::fromUtf8("系统"));
-  sys->addAction(QString::fromUtf8("账目自检"), this, [this] { OpenFunction("FZMZJ"); });
+  sys->addAction(QString::fromUtf8("账目自检"), this, [this] { ShowFunction("FZMZJ"); });
   // While card passwords use the key every installation shares, the menu says so.
   if (SuiteKeyIsBuiltIn()) {
     sys->addAction(QString::fromUtf8("⚠ 会员卡密码使用内置默认密钥"), this, [] {
@@ -70,7 +70,7 @@ void CHostFrame::SetFunctions(const std::vector<HostFunction>& functions) {
     QAction* a = funcMenu_->addAction(ToQ(f.name));
     a->setEnabled(f.enabled);
     std::string code = f.code;
-    connect(a, &QAction::triggered, this, [this, code] { OpenFunction(code); });
+    connect(a, &QAction::triggered, this, [this, code] { ShowFunction(code); });
   }
 }
 
@@ -107,6 +107,15 @@ CPluginItem* CHostFrame::OpenFunction(const std::string& code) {
     });
   }
   return item;
+}
+
+CPluginItem* CHostFrame::ShowFunction(const std::string& code) {
+  OpenItem shown{};
+  for (const OpenItem& o : OpenItems())
+    if (o.code == code) shown = o;
+  if (!shown.item) return OpenFunction(code);
+  tabs_->setCurrentWidget(shown.widget);
+  return shown.item;
 }
 
 std::vector<CHostFrame::OpenItem> CHostFrame::OpenItems() {

@@ -40,6 +40,9 @@ class CHostFrame : public QMainWindow, public CPluginHost {
   // Opens a function in a new tab; its window's item, or null (unknown code, a modal
   // function, or a function the operator has no right to).
   CPluginItem* OpenFunction(const std::string& code);
+  // The menu's way to a function: the tab of a window of that code when one is open (the
+  // newest), otherwise a new window. Null when it cannot open.
+  CPluginItem* ShowFunction(const std::string& code);
   int OnCommand(int nCmd, const VekCmdArg& funcCode, const VekCmdArg& text = {},
                 const VekCmdArg& value1 = {}, const VekCmdArg& value2 = {}) override;
 

@@ -299,6 +299,9 @@ TEST_F(HostTest, FrameAnswersWindowCommandsAndCountsChangeFiles) {
     frame.OnCommand(100, "FKHGL01");
     ASSERT_EQ(frame.Tabs()->count(), 1);
     EXPECT_EQ(frame.Tabs()->tabText(0).toStdString(), "客户管理");
+    // The menu shows an open function's tab instead of opening it a second time.
+    EXPECT_NE(frame.ShowFunction("FKHGL01"), nullptr);
+    EXPECT_EQ(frame.Tabs()->count(), 1);
 
     frame.OnCommand(101, "FKHGL01", "13800000001");
     auto* edit = frame.Tabs()->widget(0)->findChild<QLineEdit*>("2003");
