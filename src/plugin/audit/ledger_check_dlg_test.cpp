@@ -106,6 +106,7 @@ TEST_F(LedgerCheckWindow, ExportsTheDifferencesToAWorkbook) {
   ASSERT_NE(bar, nullptr);
   bar->WaitFinished();
   EXPECT_EQ("导出成功！", bar->LastOutcome());
+  EXPECT_EQ(file, bar->WrittenPath());  // shown with a button to its folder
   EXPECT_TRUE(std::filesystem::exists(file));
 }
 

@@ -1,6 +1,10 @@
 #include "frame/export_bar.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QUrl>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QProgressBar>
@@ -43,6 +47,19 @@ CExportBar::CExportBar(QWidget* parent) : QWidget(parent) {
   cancel_ = new QPushButton(QString::fromUtf8("取消导出"), this);
   row->addWidget(bar_, 1);
   row->addWidget(cancel_);
+  // After a written export: where the file went, and a way to its folder.
+  written_ = new QLabel(this);
+  written_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  openFolder_ = new QPushButton(QString::fromUtf8("打开所在文件夹"), this);
+  close_ = new QPushButton(QString::fromUtf8("关闭"), this);
+  row->addWidget(written_, 1);
+  row->addWidget(openFolder_);
+  row->addWidget(close_);
+  connect(openFolder_, &QPushButton::clicked, this, [this] {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(ToQ(path_)).absolutePath()));
+  });
+  connect(close_, &QPushButton::clicked, this, [this] { setVisible(false); });
+  ShowWritten(false);
   timer_ = new QTimer(this);
   timer_->setInterval(100);
   connect(timer_, &QTimer::timeout, this, [this] { Poll(); });
@@ -59,6 +76,8 @@ bool CExportBar::Start(std::unique_ptr<CVekDataCommon::CSheetExportJob> job) {
   bar_->setRange(0, std::max(1, job->Total()));
   bar_->setValue(0);
   outcome_.clear();
+  path_.clear();
+  ShowWritten(false);
   job_ = std::move(job);
   if (!job_->Start()) {
     job_.reset();
@@ -81,9 +100,21 @@ void CExportBar::Poll() {
   if (!job_->Finished()) return;
   timer_->stop();
   outcome_ = job_->Cancelled() ? "导出已取消！" : job_->Succeeded() ? "导出成功！" : "导出失败！";
+  const bool written = !job_->Cancelled() && job_->Succeeded();
+  if (written) path_ = job_->Path();
   job_.reset();
-  setVisible(false);
+  ShowWritten(written);
+  setVisible(written);
   CustWnd::Tip(outcome_, parentWidget());
+}
+
+void CExportBar::ShowWritten(bool written) {
+  bar_->setVisible(!written);
+  cancel_->setVisible(!written);
+  written_->setVisible(written);
+  openFolder_->setVisible(written);
+  close_->setVisible(written);
+  if (written) written_->setText(ToQ("已导出到：" + path_));
 }
 
 void CExportBar::WaitFinished() {
