@@ -1,5 +1,7 @@
 #include "vekcommon/encode.h"
 
+#include <unicode/ucnv.h>
+
 #include "vekcommon/internal.h"
 
 namespace {
@@ -108,4 +110,34 @@ std::string CEncode::DecodeURL(const std::string& text) {
     }
   }
   return out;
+}
+
+namespace {
+
+// bytes converted from the named encoding to UTF-8 by ICU; "" when ICU refuses.
+std::string ConvertToUtf8(const char* from, const std::string& bytes) {
+  if (bytes.empty()) return "";
+  UErrorCode status = U_ZERO_ERROR;
+  std::string out(bytes.size() * 2 + 16, '\0');
+  int32_t n = ucnv_convert("UTF-8", from, out.data(), static_cast<int32_t>(out.size()),
+                           bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    status = U_ZERO_ERROR;
+    out.assign(static_cast<size_t>(n) + 1, '\0');
+    n = ucnv_convert("UTF-8", from, out.data(), static_cast<int32_t>(out.size()), bytes.data(),
+                     static_cast<int32_t>(bytes.size()), &status);
+  }
+  if (U_FAILURE(status)) return "";
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+}  // namespace
+
+std::string CEncode::TextFileToUtf8(const std::string& bytes) {
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
+  if (bytes.compare(0, 2, "\xFF\xFE") == 0) return ConvertToUtf8("UTF-16LE", bytes.substr(2));
+  if (bytes.compare(0, 2, "\xFE\xFF") == 0) return ConvertToUtf8("UTF-16BE", bytes.substr(2));
+  if (vekcommon::IsValidUtf8(bytes)) return bytes;
+  return ConvertToUtf8("GB18030", bytes);
 }

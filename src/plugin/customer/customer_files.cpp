@@ -11,6 +11,7 @@
 #include "data/db_read.h"
 #include "data/user_action.h"
 #include "frame/sheet_export.h"
+#include "vekcommon/encode.h"
 #include "vekcommon/util.h"
 
 namespace CCustomerBLL {
@@ -81,9 +82,8 @@ bool ReadCsvFile(const std::string& path, CsvRecords& records) {
   if (!in) return false;
   std::stringstream buffer;
   buffer << in.rdbuf();
-  std::string text = buffer.str();
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  records = SplitCsvRecords(text);
+  // Saved by a spreadsheet in UTF-8 (with or without its mark), UTF-16 or GBK.
+  records = SplitCsvRecords(CEncode::TextFileToUtf8(buffer.str()));
   if (!records.empty()) {
     const auto first = SplitCsvLine(records.front().second);
     if (!first.empty() && first[0] == CustExportColumns()[0].title) records.erase(records.begin());

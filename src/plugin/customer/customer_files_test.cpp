@@ -66,6 +66,23 @@ TEST_F(CustomerFiles, ImportSavesGoodRowsAndRefusesTheRestWithTheirLines) {
   EXPECT_EQ(2u, Files("MobData").size());
 }
 
+// Spreadsheets save CSV in GBK (GB18030) or UTF-8 with or without a mark: each reads the same.
+TEST_F(CustomerFiles, ImportReadsGbkAndUtf8FilesAlike) {
+  const std::string gbk =
+      "\xBF\xCD\xBB\xA7\xC3\xFB\xB3\xC6,\xBF\xCD\xBB\xA7\xC0\xE0\xB1\xF0,\xBF\xA8\xBA\xC5,\xC1\xAA\xCF\xB5\xC8\xCB,\xC1\xAA\xCF\xB5\xB5\xE7\xBB\xB0,\xCA\xD6\xBB\xFA,\xB4\xAB\xD5\xE6\xBA\xC5\xC2\xEB,QQ\xBA\xC5\xC2\xEB,\xC1\xAA\xCF\xB5\xB5\xD8\xD6\xB7,\xD3\xCA\xD5\xFE\xB1\xE0\xC2\xEB,\xB1\xB8\xD7\xA2,\xB3\xF5\xCA\xBC\xC7\xB7\xBF\xEE,\xB3\xF5\xCA\xBC\xBB\xFD\xB7\xD6,\xB5\xB1\xC7\xB0\xC7\xB7\xBF\xEE,\xD4\xA4\xCA\xD5\xBF\xEE,\xB5\xB1\xC7\xB0\xBB\xFD\xB7\xD6,\xD2\xB5\xCE\xF1\xD4\xB1\r\n\xCD\xF5\xCE\xE5,\xC6\xD5\xCD\xA8\xBF\xCD\xBB\xA7,,,,,,,\xBA\xBC\xD6\xDD\xCE\xF7\xBA\xFE,,,,,,,,\r\n";
+  const std::string utf8 = std::string(kTitles) + "王五,普通客户,,,,,,,杭州西湖,,,,,,,,\r\n";
+  for (const std::string& body : {gbk, utf8, std::string("\xEF\xBB\xBF") + utf8}) {
+    Exec("delete from T_Customer where CustName='王五'");
+    CustImportResult result;
+    std::string msg;
+    ASSERT_TRUE(ImportCustomers(WriteCsv(body), result, msg)) << msg;
+    EXPECT_EQ(1, result.saved);
+    EXPECT_TRUE(result.refused.empty());
+    EXPECT_EQ("杭州西湖|普通客户", Row("select Addr,VipTypeName from T_Customer where "
+                                      "CustName='王五'"));
+  }
+}
+
 TEST_F(CustomerFiles, UnreadableFileOrFailureSavesNothing) {
   CustImportResult result;
   std::string msg;
