@@ -633,7 +633,7 @@ void CCustListDlg::Export() {
 }
 
 void CCustListDlg::Import() {
-  const std::string path = PickFile(this, false, "ImportFileDlg", "CSV (*.csv)", "");
+  const std::string path = PickFile(this, false, "ImportFileDlg", "表格 (*.csv *.xlsx)", "");
   if (path.empty()) return;
   progress_->setValue(0);
   progress_->setVisible(true);

@@ -6,90 +6,17 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "frame/sheet_reader.h"
 #include "customer/base_data.h"
 #include "customer/customer_records.h"
 #include "data/db_read.h"
 #include "data/user_action.h"
 #include "frame/sheet_export.h"
-#include "vekcommon/encode.h"
 #include "vekcommon/util.h"
 
 namespace CCustomerBLL {
 
 namespace {
-
-// Cells of one CSV record: quotes group, "" is a quote, cells are trimmed.
-std::vector<std::string> SplitCsvLine(const std::string& line) {
-  std::vector<std::string> cells;
-  std::string cell;
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        cell += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        cell += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      cells.push_back(CUtil::Trim(cell));
-      cell.clear();
-    } else {
-      cell += c;
-    }
-  }
-  cells.push_back(CUtil::Trim(cell));
-  return cells;
-}
-
-using CsvRecords = std::vector<std::pair<int, std::string>>;
-
-// Records of a CSV text, each with the number of its first line; a quoted cell may hold
-// line breaks.
-CsvRecords SplitCsvRecords(const std::string& text) {
-  CsvRecords out;
-  std::string rec;
-  bool quoted = false;
-  int line = 1, start = 1;
-  for (const char c : text) {
-    if (c == '"') quoted = !quoted;
-    if (c == '\n' && !quoted) {
-      if (!rec.empty() && rec.back() == '\r') rec.pop_back();
-      out.emplace_back(start, rec);
-      rec.clear();
-      start = ++line;
-      continue;
-    }
-    if (c == '\n') ++line;
-    rec += c;
-  }
-  if (!rec.empty()) {
-    if (rec.back() == '\r') rec.pop_back();
-    out.emplace_back(start, rec);
-  }
-  return out;
-}
-
-// The records of the file without its byte-order mark and title row; false when the file
-// cannot be read.
-bool ReadCsvFile(const std::string& path, CsvRecords& records) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  // Saved by a spreadsheet in UTF-8 (with or without its mark), UTF-16 or GBK.
-  records = SplitCsvRecords(CEncode::TextFileToUtf8(buffer.str()));
-  if (!records.empty()) {
-    const auto first = SplitCsvLine(records.front().second);
-    if (!first.empty() && first[0] == CustExportColumns()[0].title) records.erase(records.begin());
-  }
-  return true;
-}
 
 // Positions of the file's columns (those of CustExportColumns).
 enum CsvColumn {
@@ -246,20 +173,20 @@ bool ExportCustomersXlsx(const std::string& path,
 bool ImportCustomers(const std::string& path, CustImportResult& result, std::string& msg,
                      const std::function<void(int, int)>& progress) {
   result = CustImportResult();
-  CsvRecords records;
-  if (!ReadCsvFile(path, records)) {
-    msg = "无法读取文件！";
-    return false;
-  }
+  std::vector<SheetRow> records;
+  if (!ReadSheetRows(path, records, msg)) return false;
+  // A first row of titles is no customer.
+  if (!records.empty() && !records.front().second.empty() &&
+      records.front().second[0] == CustExportColumns()[0].title)
+    records.erase(records.begin());
   const bool ok = RunUserAction("CCustomerBLL::ImportCustomers", "导入客户失败！", msg, [&] {
     const ImportChoices choices = ReadImportChoices();
     int done = 0;
-    for (const auto& [line, text] : records) {
+    for (const auto& [line, cells] : records) {
       if (progress) progress(++done, static_cast<int>(records.size()));
-      if (CUtil::Trim(text).empty()) continue;
       CustomerRecord r;
       std::string why;
-      if (RowToRecord(SplitCsvLine(text), choices, r, why) && ImportOne(r, why)) {
+      if (RowToRecord(cells, choices, r, why) && ImportOne(r, why)) {
         ++result.saved;
       } else {
         result.refused.emplace_back(line, why);

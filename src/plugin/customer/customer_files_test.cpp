@@ -55,7 +55,7 @@ TEST_F(CustomerFiles, ImportSavesGoodRowsAndRefusesTheRestWithTheirLines) {
       {5, "客户类别[钻石卡]不存在"}, {6, "客户电话或手机已存在！"},
       {7, "业务员[nobody]不存在"},   {11, "客户名称：周九 已存在！"}};
   EXPECT_EQ(refused, result.refused);
-  EXPECT_EQ((std::pair<int, int>{9, 9}), progress.back());
+  EXPECT_EQ((std::pair<int, int>{8, 8}), progress.back());  // the empty row is no row
   EXPECT_EQ("05711234|杭州,西湖|12.5|7|普通客户|1980-01-01|100.0|1",
             Row("select Tel,Addr,InitAmount,UserID,VipTypeName,BirthDay,Discount,CustPhotoID "
                 "from T_Customer where CustName='王五'"));
@@ -104,6 +104,24 @@ TEST_F(CustomerFiles, UnreadableFileOrFailureSavesNothing) {
   db_->FailStatementAfter(0);
   EXPECT_EQ("导入客户失败！", msg);
   EXPECT_EQ(0, result.saved);
+}
+
+// A workbook the export wrote (or a spreadsheet saved as .xlsx) imports like a CSV file.
+TEST_F(CustomerFiles, ImportReadsTheWorkbookTheExportWrites) {
+  const std::string path = home_ + "/客户.xlsx";
+  ASSERT_TRUE(ExportCustomersXlsx(path, {{{"CustName", "王五"},
+                                          {"VipTypeName", "普通客户"},
+                                          {"Email", "13900001234"},
+                                          {"Addr", "杭州西湖"},
+                                          {"InitAmount", "12.5"}},
+                                         {{"CustName", ""}}}));
+  CustImportResult result;
+  std::string msg;
+  ASSERT_TRUE(ImportCustomers(path, result, msg)) << msg;
+  EXPECT_EQ(1, result.saved);
+  EXPECT_EQ((std::vector<std::pair<int, std::string>>{{3, "客户名称为空"}}), result.refused);
+  EXPECT_EQ("13900001234|杭州西湖|12.5",
+            Row("select Email,Addr,InitAmount from T_Customer where CustName='王五'"));
 }
 
 TEST_F(CustomerFiles, ExportWritesASheetOfTheColumns) {

@@ -1,5 +1,6 @@
 # Plug-in frame: the two exports, the application object, function dispatch, the worker
-# thread base, the customer start page, the bases every area's windows build on.
+# thread base, the customer start page, the bases every area's windows build on, and the
+# spreadsheets lists are exported to and imports read from.
 list(APPEND VEK_PLUGIN_SOURCES
   frame/plugin_dlg.cpp
   frame/placeholder_dlg.cpp
@@ -12,6 +13,7 @@ list(APPEND VEK_PLUGIN_SOURCES
   frame/cust_base_dlg.cpp
   frame/sheet_export.cpp
   frame/export_bar.cpp
+  frame/sheet_reader.cpp
 )
 
 list(APPEND VEK_PLUGIN_TESTS frame_dispatch_test frame_thread_test)

@@ -9,11 +9,7 @@ list(APPEND VEK_PLUGIN_SOURCES
   sales/sale_editor_save.cpp
   sales/sale_editor_extras.cpp
   sales/sale_list.cpp
-  sales/sheet_reader.cpp
 )
-# The line import reads .xlsx workbooks (zip) with minizip.
-pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
-list(APPEND VEK_PLUGIN_LIBS PkgConfig::MINIZIP)
 
 list(APPEND VEK_PLUGIN_TESTS sales_editor_logic_test)
 set(sales_editor_logic_test_SOURCES

@@ -17,7 +17,7 @@
 #include "ledger/accounts.h"
 #include "sales/sale_editor_actions.h"
 #include "sales/sale_editor_internal.h"
-#include "sales/sheet_reader.h"
+#include "frame/sheet_reader.h"
 #include "vekcommon/json_helper.h"
 #include "vekcommon/util.h"
 

@@ -1,4 +1,4 @@
-#include "sales/sheet_reader.h"
+#include "frame/sheet_reader.h"
 
 #include <unzip.h>
 
@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "vekcommon/encode.h"
 #include "vekcommon/util.h"
 #include "vekcontrol/qt_text.h"
 
@@ -111,18 +112,25 @@ bool ReadXlsx(const std::string& path, std::vector<SheetRow>& rows, std::string&
   return true;
 }
 
-std::vector<std::string> SplitCsv(const std::string& line) {
+// Cells of one CSV record: quotes group, "" is a quote, cells are trimmed.
+std::vector<std::string> SplitCsvLine(const std::string& line) {
   std::vector<std::string> cells;
   std::string cell;
   bool quoted = false;
   for (size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      cell += '"';
-      ++i;
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        cell += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        cell += c;
+      }
     } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
+      quoted = true;
+    } else if (c == ',') {
       cells.push_back(CUtil::Trim(cell));
       cell.clear();
     } else {
@@ -131,6 +139,34 @@ std::vector<std::string> SplitCsv(const std::string& line) {
   }
   cells.push_back(CUtil::Trim(cell));
   return cells;
+}
+
+using CsvRecords = std::vector<std::pair<int, std::string>>;
+
+// Records of a CSV text, each with the number of its first line; a quoted cell may hold
+// line breaks.
+CsvRecords SplitCsvRecords(const std::string& text) {
+  CsvRecords out;
+  std::string rec;
+  bool quoted = false;
+  int line = 1, start = 1;
+  for (const char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (c == '\n' && !quoted) {
+      if (!rec.empty() && rec.back() == '\r') rec.pop_back();
+      out.emplace_back(start, rec);
+      rec.clear();
+      start = ++line;
+      continue;
+    }
+    if (c == '\n') ++line;
+    rec += c;
+  }
+  if (!rec.empty()) {
+    if (rec.back() == '\r') rec.pop_back();
+    out.emplace_back(start, rec);
+  }
+  return out;
 }
 
 }  // namespace
@@ -148,15 +184,9 @@ bool ReadSheetRows(const std::string& path, std::vector<SheetRow>& rows, std::st
   in.seekg(0);
   std::stringstream buffer;
   buffer << in.rdbuf();
-  std::string text = buffer.str();
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  std::istringstream lines(text);
-  int n = 0;
-  for (std::string line; std::getline(lines, line);) {
-    ++n;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!CUtil::Trim(line).empty()) rows.push_back({n, SplitCsv(line)});
-  }
+  // Saved by a spreadsheet in UTF-8 (with or without its mark), UTF-16 or GBK.
+  for (const auto& [line, record] : SplitCsvRecords(CEncode::TextFileToUtf8(buffer.str())))
+    if (!CUtil::Trim(record).empty()) rows.push_back({line, SplitCsvLine(record)});
   return true;
 }
 
