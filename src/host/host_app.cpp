@@ -25,6 +25,7 @@
 #include "host/host_frame.h"
 #include "host/host_login.h"
 #include "host/offscreen_ui.h"
+#include "host/shop_backup.h"
 #include "platform/library.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
@@ -173,8 +174,19 @@ int RunHost(const HostOptions& opt) {
   CUtil::SetCurrentPathHost(homeDir);
   InstallQtTranslations();  // after the home folder: the log lives there
 
+  if (opt.check) return CheckLedgers(opt, homeDir, FileMissingOrEmpty(home / "VekDB.db"));
+  // A restore staged from the 系统 menu takes its place before anything opens the shop
+  // (the check above only reads, and leaves it staged).
+  {
+    std::string why;
+    bool restored = false;
+    if (!ApplyStagedRestore(homeDir, why, &restored)) {
+      std::cerr << "vekclient: the staged restore was not applied: " << why << "\n";
+      return 1;
+    }
+    if (restored) std::cout << "vekclient: the shop's data was restored from a backup\n";
+  }
   const bool fresh = FileMissingOrEmpty(home / "VekDB.db");
-  if (opt.check) return CheckLedgers(opt, homeDir, fresh);
   std::string msg;
   if (!CreateShopDatabases(homeDir, msg)) {
     std::cerr << "vekclient: the shop could not be created: " << msg << "\n";

@@ -2,17 +2,26 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QProgressDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "data/suite_secret.h"
+#include "host/shop_backup.h"
 #include "platform/message.h"
 #include "vekcommon/super_log.h"
+#include "vekcommon/util.h"
 #include "vekcontrol/interaction.h"
 #include "vekcontrol/qt_text.h"
 
@@ -44,6 +53,9 @@ CHostFrame::CHostFrame(PluginEntries entries, std::string homeDir)
       ShowMessageBox(kBuiltInKeyText, VEK_ICON_WARNING);
     });
   }
+  sys->addSeparator();
+  sys->addAction(QString::fromUtf8("备份数据…"), this, [this] { Backup(); });
+  sys->addAction(QString::fromUtf8("恢复数据…"), this, [this] { Restore(); });
   sys->addSeparator();
   sys->addAction(QString::fromUtf8("退出"), this, [this] { close(); });
 
@@ -238,4 +250,72 @@ bool CHostFrame::eventFilter(QObject* watched, QEvent* e) {
     }
   }
   return QMainWindow::eventFilter(watched, e);
+}
+
+namespace {
+bool IsAdministrator() { return CUtil::GetMemoryValue("_ISADMIN") == "1"; }
+}  // namespace
+
+bool CHostFrame::Backup() {
+  if (!IsAdministrator()) {
+    ShowMessageBox("只有管理员可以备份数据！", VEK_ICON_WARNING, 0, this);
+    return false;
+  }
+  // The copy runs on a thread of its own; the dialog shows its pages and can stop it.
+  QProgressDialog progress(QString::fromUtf8("正在备份数据…"), QString::fromUtf8("取消"), 0, 1,
+                           this);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(300);
+  std::atomic<bool> cancel{false}, done{false};
+  std::atomic<int> pages{0}, total{1};
+  std::string folder, msg;
+  bool ok = false;
+  std::thread worker([&] {
+    ok = BackupShop(home_, folder, msg, [&](int d, int t) {
+      pages = d;
+      total = std::max(1, t);
+    }, &cancel);
+    done = true;
+  });
+  while (!done) {
+    progress.setMaximum(total);
+    progress.setValue(std::min(pages.load(), total.load() - 1));
+    if (progress.wasCanceled()) cancel = true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  worker.join();
+  progress.reset();
+  lastBackup_ = ok ? folder : "";
+  ShowMessageBox(ok ? "数据已备份到：" + folder : msg, ok ? VEK_ICON_NOTICE : VEK_ICON_ERROR,
+                 0, this);
+  return ok;
+}
+
+bool CHostFrame::Restore() {
+  if (!IsAdministrator()) {
+    ShowMessageBox("只有管理员可以恢复数据！", VEK_ICON_WARNING, 0, this);
+    return false;
+  }
+  QFileDialog dlg(this, QString::fromUtf8("选择要恢复的备份文件夹"));
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg.setFileMode(QFileDialog::Directory);
+  dlg.setOption(QFileDialog::ShowDirsOnly, true);
+  dlg.setDirectory(ToQ(home_ + "/备份"));
+  if (RunModalDialog(dlg, "RestoreFolderDlg") != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    return false;
+  const std::string folder = FromQ(dlg.selectedFiles().front());
+  if (ShowMessageBox("用备份[" + folder + "]的数据替换现在的全部数据？\n现在的数据会先另存到备份文件夹。"
+                     "恢复在程序重新启动时进行。",
+                     VEK_ICON_WARNING, VEK_BTN_YESNO_DEFNO, this) != 1)
+    return false;
+  std::string msg;
+  if (!StageRestore(home_, folder, msg)) {
+    ShowMessageBox(msg, VEK_ICON_ERROR, 0, this);
+    return false;
+  }
+  ShowMessageBox("备份的数据将在程序重新启动时恢复。程序现在关闭，请重新启动。", VEK_ICON_NOTICE,
+                 0, this);
+  close();
+  return true;
 }

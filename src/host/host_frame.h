@@ -54,6 +54,12 @@ class CHostFrame : public QMainWindow, public CPluginHost {
   };
   std::vector<OpenItem> OpenItems();
   QTabWidget* Tabs() const { return tabs_; }
+  // 系统 menu, administrators only: a backup of the shop's data (home/备份/<time>/), and a
+  // restore of one, staged for the next start after a question whose default is "否" (the
+  // frame then closes).
+  bool Backup();
+  bool Restore();
+  const std::string& LastBackup() const { return lastBackup_; }
   // Number of change files shown in the status bar.
   int WaitingFiles() const { return waiting_; }
   // Files the plug-in owes but could not write yet (a full disk, a read-only folder).
@@ -76,6 +82,7 @@ class CHostFrame : public QMainWindow, public CPluginHost {
   void RefreshWaiting();
   PluginEntries entries_;
   std::string home_;
+  std::string lastBackup_;
   std::vector<HostFunction> functions_;
   std::vector<OpenItem> open_;
   QTabWidget* tabs_;

@@ -25,6 +25,7 @@
 #include "host/host_frame.h"
 #include "host/host_login.h"
 #include "host/host_options.h"
+#include "host/shop_backup.h"
 #include "platform/library.h"
 #include "vekcommon/password_hash.h"
 #include "vekcommon/util.h"
@@ -280,6 +281,52 @@ TEST_F(HostTest, SystemMenuWarnsOfTheBuiltInCardKeyUntilTheChainSetsItsOwn) {
   CUtil::SetVekClientINIVal("SYSCONFIG", "AESIV", "ChainIV--6543210");
   texts = systemMenu();
   EXPECT_EQ(std::find(texts.begin(), texts.end(), "⚠ 会员卡密码使用内置默认密钥"), texts.end());
+}
+
+// A backup copies the shop while it is open; a restore is checked, staged and put in place at
+// the next start, the replaced data kept.
+TEST_F(HostTest, BackupAndStagedRestoreBringBackTheShopAsItWas) {
+  std::string msg, folder;
+  ASSERT_TRUE(CreateShopDatabases(home_, msg)) << msg;
+  {
+    // The module keeps the shop open (WAL) while the backup is taken.
+    SQLite::Database db(home_ + "/VekDB.db", SQLite::OPEN_READWRITE);
+    db.exec("PRAGMA journal_mode=WAL");
+    db.exec("insert into T_Customer(CustCode,CustName,CustType) values('B1','备份前',1)");
+    int lastDone = 0, lastTotal = 0;
+    ASSERT_TRUE(BackupShop(home_, folder, msg, [&](int d, int t) {
+      lastDone = d;
+      lastTotal = t;
+    })) << msg;
+    EXPECT_GT(lastTotal, 0);
+    EXPECT_EQ(lastDone, lastTotal);
+    EXPECT_TRUE(fs::exists(folder + "/VekDB.db"));
+    EXPECT_TRUE(fs::exists(folder + "/PrintDB.db"));
+    db.exec("insert into T_Customer(CustCode,CustName,CustType) values('B2','备份后',1)");
+  }
+
+  // Not a backup: refused, nothing staged.
+  fs::create_directories(home_ + "/junk");
+  std::ofstream(home_ + "/junk/VekDB.db") << "not a database";
+  EXPECT_FALSE(StageRestore(home_, home_ + "/junk", msg));
+  EXPECT_EQ("所选文件不是完好的门店数据备份！", msg);
+  EXPECT_FALSE(StageRestore(home_, home_ + "/nothing", msg));
+
+  ASSERT_TRUE(StageRestore(home_, folder, msg)) << msg;
+  // At the next start, before the shop is opened:
+  bool applied = false;
+  ASSERT_TRUE(ApplyStagedRestore(home_, msg, &applied)) << msg;
+  EXPECT_TRUE(applied);
+  SQLite::Database restored(home_ + "/VekDB.db", SQLite::OPEN_READONLY);
+  EXPECT_EQ(1, restored.execAndGet("select count(1) from T_Customer where CustCode='B1'").getInt());
+  EXPECT_EQ(0, restored.execAndGet("select count(1) from T_Customer where CustCode='B2'").getInt());
+  // The replaced data is kept beside the backups, and a second start has nothing to apply.
+  int kept = 0;
+  for (const auto& e : fs::directory_iterator(home_ + "/备份"))
+    if (e.path().filename().string().find("恢复前") != std::string::npos) ++kept;
+  EXPECT_EQ(1, kept);
+  EXPECT_TRUE(ApplyStagedRestore(home_, msg, &applied));
+  EXPECT_FALSE(applied);
 }
 
 TEST_F(HostTest, FrameAnswersWindowCommandsAndCountsChangeFiles) {
