@@ -292,6 +292,18 @@ bool FindPosMember(const std::string& typed, PosMember& m, std::string& msg) {
   return false;
 }
 
+bool SetPosTicketMember(PosTicket& t, const std::string& typed, const MemberDiscountRules& rules,
+                        std::string& msg) {
+  PosMember m;
+  if (!FindPosMember(typed, m, msg)) return false;
+  PosTicket changed = t;
+  changed.custName = m.custName == kDefaultCustName ? "" : m.custName;
+  changed.cardNo = m.cardNo;
+  if (!RepricePosTicket(changed, rules, msg)) return false;
+  t = std::move(changed);
+  return true;
+}
+
 bool RepricePosTicket(PosTicket& t, const MemberDiscountRules& rules, std::string& msg) {
   std::vector<SaleDraftLine> lines = t.lines;
   for (SaleDraftLine& l : lines) {

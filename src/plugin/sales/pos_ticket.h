@@ -113,6 +113,11 @@ bool FindPosMember(const std::string& typed, PosMember& m, std::string& msg);
 // Re-prices every line for the ticket's (new) customer and card, keeping changed prices
 // (lines whose remark records a price change). False (ticket unchanged) when a price fails.
 bool RepricePosTicket(PosTicket& t, const MemberDiscountRules& rules, std::string& msg);
+// The member typed at either till put on the ticket: found (FindPosMember), set as the ticket's
+// customer and card (the default customer is no member) and the lines re-priced. False with msg
+// and the ticket unchanged when no member matches or a price fails.
+bool SetPosTicketMember(PosTicket& t, const std::string& typed, const MemberDiscountRules& rules,
+                        std::string& msg);
 
 // ---- Lines as a suspended ticket keeps them (T_TempPosBill.BillItem) ----
 

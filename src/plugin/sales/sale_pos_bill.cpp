@@ -341,21 +341,12 @@ bool CSalePosBill::AddFound(const PosLookup& found) {
 }
 
 bool CSalePosBill::EnterMember(const std::string& typed) {
-  PosMember m;
   std::string msg;
-  if (!FindPosMember(typed, m, msg)) {
+  if (!SetPosTicketMember(ticket_, typed, rules_, msg)) {
     CustWnd::Tip(msg, member_);
     member_->selectAll();
     return false;
   }
-  PosTicket changed = ticket_;
-  changed.custName = m.custName == kDefaultCustName ? "" : m.custName;
-  changed.cardNo = m.cardNo;
-  if (!RepricePosTicket(changed, rules_, msg)) {
-    CustWnd::Tip(msg, member_);
-    return false;
-  }
-  ticket_ = std::move(changed);
   ShowMember();
   ShowTicket();
   code_->setFocus();

@@ -425,20 +425,11 @@ bool CSaleTouchScPosBill::Member() {
   std::string typed;
   if (!VekUI().InputText("会员卡号/手机号/客户名称", false, typed, this) || CUtil::Trim(typed).empty())
     return false;
-  PosMember m;
   std::string msg;
-  if (!FindPosMember(typed, m, msg)) {
+  if (!SetPosTicketMember(ticket_, typed, rules_, msg)) {
     CustWnd::Tip(msg, header_);
     return false;
   }
-  PosTicket changed = ticket_;
-  changed.custName = m.custName == kDefaultCustName ? "" : m.custName;
-  changed.cardNo = m.cardNo;
-  if (!RepricePosTicket(changed, rules_, msg)) {
-    CustWnd::Tip(msg, header_);
-    return false;
-  }
-  ticket_ = std::move(changed);
   ShowTicket();
   return true;
 }
