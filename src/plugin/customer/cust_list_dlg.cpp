@@ -43,7 +43,7 @@ struct ListColumn {
   const char* field;
 };
 const ListColumn kListColumns[] = {
-    {"客户编号", 120, "CustCode"},
+    {"客户编号", 150, "CustCode"},  // a 17-digit code shows whole
     {"客户名称", 120, "CustName"},
     {"客户类别", 80, "VipTypeName"},
     {"地址", 140, "Addr"},
@@ -316,7 +316,8 @@ void CCustListDlg::ShowRows() {
     owed += CUtil::ToDouble(Get(r, "InitAmount")) + CUtil::ToDouble(Get(r, "CurAmount"));
     prepaid += CUtil::ToDouble(Get(r, "InitBalAmount")) + CUtil::ToDouble(Get(r, "BalanceAmount"));
   }
-  summary_->SetWindowTextW(Fmt("总欠款：%.02lf元，总余额：%.02lf元", owed, prepaid));
+  summary_->SetWindowTextW("共" + std::to_string(rows_.size()) + "位客户，" +
+                           Fmt("总欠款：%.02lf元，总余额：%.02lf元", owed, prepaid));
   std::string info;
   if (!region_.empty()) info += "地域：" + region_ + "  ";
   if (presetType_) info += "条件：" + presetSearchCode_;

@@ -234,7 +234,8 @@ TEST_F(CustListTest, SummaryAndCardDescribeTheListedCustomers) {
       "insert into T_Communicate(FileKey,CompanyCode,CompanyName,ComContent,ComDate,Status) "
       "values('F1','K2','李四','回访','2024-03-06',0),('F2','K2','李四','报价','2024-03-01',1)");
   CCustListDlg* dlg = OpenList();
-  EXPECT_EQ(dlg->SummaryText(), "总欠款：16.50元，总余额：5.00元");
+  // The default customer, 张三 and 李四.
+  EXPECT_EQ(dlg->SummaryText(), "共3位客户，总欠款：16.50元，总余额：5.00元");
   dlg->List()->ClickCell(RowOf(dlg->List(), kNameCol, "李四"), 1);
   const std::string card = dlg->CardText();
   for (const char* part :
