@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "data/suite_secret.h"
+#include "host/host_login.h"
 #include "host/shop_backup.h"
 #include "platform/message.h"
 #include "vekcommon/super_log.h"
@@ -54,6 +55,7 @@ CHostFrame::CHostFrame(PluginEntries entries, std::string homeDir)
     });
   }
   sys->addSeparator();
+  sys->addAction(QString::fromUtf8("修改密码…"), this, [this] { ChangePassword(); });
   sys->addAction(QString::fromUtf8("备份数据…"), this, [this] { Backup(); });
   sys->addAction(QString::fromUtf8("恢复数据…"), this, [this] { Restore(); });
   sys->addSeparator();
@@ -318,4 +320,23 @@ bool CHostFrame::Restore() {
                  0, this);
   close();
   return true;
+}
+
+bool CHostFrame::ChangePassword() {
+  std::string current, next, again;
+  if (!VekUI().InputText("请输入原密码", true, current, this)) return false;
+  if (!VekUI().InputText("请输入新密码", true, next, this)) return false;
+  if (!VekUI().InputText("请再次输入新密码", true, again, this)) return false;
+  std::string msg;
+  bool ok = false;
+  try {
+    SQLite::Database db(home_ + "/VekDB.db", SQLite::OPEN_READWRITE);
+    db.setBusyTimeout(3000);
+    ok = ChangeOwnPassword(db, CUtil::GetMemoryValue("_CURUSERNAME"), current, next, again, msg);
+  } catch (const std::exception& e) {
+    CSuperLog::WriteLog(std::string("ChangePassword:Error +") + e.what(), 1, true);
+    msg = "密码保存失败！";
+  }
+  ShowMessageBox(ok ? "密码已修改。" : msg, ok ? VEK_ICON_NOTICE : VEK_ICON_WARNING, 0, this);
+  return ok;
 }

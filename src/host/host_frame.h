@@ -59,6 +59,9 @@ class CHostFrame : public QMainWindow, public CPluginHost {
   // frame then closes).
   bool Backup();
   bool Restore();
+  // 系统 → 修改密码: the operator's own password, asked through the interaction object
+  // (current, new, new again).
+  bool ChangePassword();
   const std::string& LastBackup() const { return lastBackup_; }
   // Number of change files shown in the status bar.
   int WaitingFiles() const { return waiting_; }

@@ -51,3 +51,21 @@ void PublishUser(const HostUser& user) {
   CUtil::SetVekClientINIVal("SYSCONFIG", "LASTLOGINUSERNO", user.employeeNo);
   CUtil::SetVekClientINIVal("SYSCONFIG", "LASTLOGINUSERID", std::to_string(user.id));
 }
+
+bool ChangeOwnPassword(SQLite::Database& db, const std::string& userName, const std::string& current,
+                       const std::string& next, const std::string& again, std::string& msg) {
+  HostUser user;
+  if (CheckLogin(db, userName, current, user) != LoginResult::kOk) {
+    msg = "原密码不正确！";
+    return false;
+  }
+  if (next.empty() || next != again) {
+    msg = "两次输入的新密码不一致或为空！";
+    return false;
+  }
+  if (!SetUserPassword(db, user.id, next)) {
+    msg = "密码保存失败！";
+    return false;
+  }
+  return true;
+}

@@ -126,6 +126,26 @@ TEST(HostOptions, HelpWinsOverEverythingAndNamesEveryOption) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
+TEST_F(HostTest, AnOperatorChangesTheirOwnPasswordOnlyWithTheCurrentOne) {
+  std::string msg;
+  ASSERT_TRUE(CreateShopDatabases(home_, msg)) << msg;
+  SQLite::Database db(home_ + "/VekDB.db", SQLite::OPEN_READWRITE);
+  ASSERT_TRUE(SetUserPassword(db, 1, "old-pass"));
+  const struct {
+    const char *current, *next, *again, *msg;
+  } refused[] = {{"wrong", "new-pass", "new-pass", "原密码不正确！"},
+                 {"old-pass", "new-pass", "new-typo", "两次输入的新密码不一致或为空！"},
+                 {"old-pass", "", "", "两次输入的新密码不一致或为空！"}};
+  for (const auto& r : refused) {
+    EXPECT_FALSE(ChangeOwnPassword(db, "admin", r.current, r.next, r.again, msg));
+    EXPECT_EQ(r.msg, msg);
+  }
+  ASSERT_TRUE(ChangeOwnPassword(db, "admin", "old-pass", "new-pass", "new-pass", msg)) << msg;
+  HostUser user;
+  EXPECT_EQ(LoginResult::kRefused, CheckLogin(db, "admin", "old-pass", user));
+  EXPECT_EQ(LoginResult::kOk, CheckLogin(db, "admin", "new-pass", user));
+}
+
 TEST_F(HostTest, LoginStoresOnlySaltedHashesAndAsksAdminForAFirstPassword) {
   std::string msg;
   ASSERT_TRUE(CreateShopDatabases(home_, msg)) << msg;
