@@ -255,6 +255,14 @@ bool CSaleTouchScPosBill::TapTile(int index) {
     CustWnd::Tip("所选货品不存在！", status_);
     return false;
   }
+  // A second tap on the product of the line just added counts one more of it (a line with a
+  // remark or a changed price stays as it is: the tap starts a line of its own).
+  if (!prod.isImei && !ticket_.lines.empty() &&
+      CurrentLine() == static_cast<int>(ticket_.lines.size()) - 1) {
+    const SaleBillLine& last = ticket_.lines.back().line;
+    if (last.saleCode == prod.prodId && last.saleItemId == prod.prodItemId && last.remark.empty())
+      return Plus();
+  }
   std::string serials;
   if (prod.isImei && !PosPick::Serials(this, prod, serials)) return false;
   std::string msg;

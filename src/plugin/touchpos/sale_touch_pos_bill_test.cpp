@@ -161,6 +161,10 @@ TEST_F(TouchTillTest, OpensByDefaultWithBigControlsAndSellsAQuickTicket) {
 
   Tap(till, "矿泉水");
   Tap(till, "T恤");
+  Tap(till, "T恤");  // a second tap on the line just added counts one more
+  ASSERT_EQ(2u, till->Ticket().lines.size());
+  EXPECT_EQ("2.00", Cell(till, 1, 1));
+  Click(till, "minus");
   Click(till, "plus");
   EXPECT_EQ("2.00", Cell(till, 1, 1));
   KeysNext({"3"});
