@@ -5,7 +5,12 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -15,10 +20,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "data/suite_secret.h"
 #include "host/host_login.h"
+#include "host/host_users.h"
 #include "host/shop_backup.h"
 #include "platform/message.h"
 #include "vekcommon/super_log.h"
@@ -55,6 +62,7 @@ CHostFrame::CHostFrame(PluginEntries entries, std::string homeDir)
     });
   }
   sys->addSeparator();
+  sys->addAction(QString::fromUtf8("用户管理…"), this, [this] { ManageUsers(); });
   sys->addAction(QString::fromUtf8("修改密码…"), this, [this] { ChangePassword(); });
   sys->addAction(QString::fromUtf8("备份数据…"), this, [this] { Backup(); });
   sys->addAction(QString::fromUtf8("恢复数据…"), this, [this] { Restore(); });
@@ -339,4 +347,128 @@ bool CHostFrame::ChangePassword() {
   }
   ShowMessageBox(ok ? "密码已修改。" : msg, ok ? VEK_ICON_NOTICE : VEK_ICON_WARNING, 0, this);
   return ok;
+}
+
+namespace {
+
+// The list of users in the user window.
+void FillUsers(QTableWidget* table, const std::vector<ShopUser>& users) {
+  table->setRowCount(static_cast<int>(users.size()));
+  for (int r = 0; r < static_cast<int>(users.size()); ++r) {
+    const ShopUser& u = users[r];
+    const std::string cells[] = {u.name,
+                                 u.employeeNo,
+                                 u.position,
+                                 u.isAdmin ? "是" : "",
+                                 u.disabled ? "停用" : "正常",
+                                 std::to_string(u.rights)};
+    for (int c = 0; c < 6; ++c) table->setItem(r, c, new QTableWidgetItem(ToQ(cells[c])));
+  }
+}
+
+}  // namespace
+
+bool CHostFrame::ManageUsers() {
+  if (!IsAdministrator()) {
+    ShowMessageBox("只有管理员可以管理用户！", VEK_ICON_WARNING, 0, this);
+    return false;
+  }
+  SQLite::Database db(home_ + "/VekDB.db", SQLite::OPEN_READWRITE);
+  db.setBusyTimeout(3000);
+  QDialog dlg(this);
+  dlg.setWindowTitle(QString::fromUtf8("用户管理"));
+  dlg.resize(720, 420);
+  auto* layout = new QVBoxLayout(&dlg);
+  auto* table = new QTableWidget(0, 6, &dlg);
+  table->setObjectName("users");
+  table->setHorizontalHeaderLabels({QString::fromUtf8("用户名"), QString::fromUtf8("工号"),
+                                    QString::fromUtf8("职位"), QString::fromUtf8("管理员"),
+                                    QString::fromUtf8("状态"), QString::fromUtf8("权限数")});
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setSelectionMode(QAbstractItemView::SingleSelection);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  layout->addWidget(table, 1);
+  std::vector<ShopUser> users = ListShopUsers(db);
+  FillUsers(table, users);
+  auto refresh = [&] {
+    users = ListShopUsers(db);
+    FillUsers(table, users);
+  };
+  auto chosen = [&]() -> const ShopUser* {
+    const int r = table->currentRow();
+    if (r < 0 || r >= static_cast<int>(users.size())) {
+      ShowMessageBox("请先选择一个用户！", VEK_ICON_WARNING, 0, &dlg);
+      return nullptr;
+    }
+    return &users[r];
+  };
+  auto say = [&](bool ok, const std::string& done, const std::string& msg) {
+    ShowMessageBox(ok ? done : msg, ok ? VEK_ICON_NOTICE : VEK_ICON_WARNING, 0, &dlg);
+    if (ok) refresh();
+  };
+  auto* buttons = new QHBoxLayout;
+  auto add = [&](const char* name, const char* caption, std::function<void()> click) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), &dlg);
+    b->setObjectName(name);
+    QObject::connect(b, &QPushButton::clicked, &dlg, click);
+    buttons->addWidget(b);
+  };
+  const int me = static_cast<int>(CUtil::ToInt(CUtil::GetMemoryValue("_CURUSERID")));
+  add("add", "新增", [&] {
+    NewShopUser u;
+    std::string again, msg;
+    if (!VekUI().InputText("用户名", false, u.name, &dlg) ||
+        !VekUI().InputText("工号", false, u.employeeNo, &dlg) ||
+        !VekUI().InputText("职位（角色）", false, u.position, &dlg) ||
+        !VekUI().InputText("初始密码", true, u.password, &dlg) ||
+        !VekUI().InputText("再次输入初始密码", true, again, &dlg))
+      return;
+    if (u.password != again) return say(false, "", "两次输入的密码不一致！");
+    say(AddShopUser(db, u, msg), "已新增用户[" + CUtil::Trim(u.name) + "]。", msg);
+  });
+  add("disable", "停用/启用", [&] {
+    const ShopUser* u = chosen();
+    if (!u) return;
+    const bool stop = !u->disabled;
+    if (stop && ShowMessageBox("停用用户[" + u->name + "]？停用后不能登录。", VEK_ICON_WARNING,
+                               VEK_BTN_YESNO_DEFNO, &dlg) != 1)
+      return;
+    std::string msg;
+    const std::string name = u->name;
+    say(SetShopUserDisabled(db, u->id, stop, me, msg),
+        (stop ? "已停用用户[" : "已启用用户[") + name + "]。", msg);
+  });
+  add("reset", "重置密码", [&] {
+    const ShopUser* u = chosen();
+    if (!u) return;
+    std::string pw, again, msg;
+    const int id = u->id;
+    const std::string name = u->name;
+    if (!VekUI().InputText("用户[" + name + "]的新密码", true, pw, &dlg) ||
+        !VekUI().InputText("再次输入新密码", true, again, &dlg))
+      return;
+    say(ResetShopUserPassword(db, id, pw, again, msg), "已重置用户[" + name + "]的密码。", msg);
+  });
+  add("rights", "按角色复制权限", [&] {
+    const ShopUser* u = chosen();
+    if (!u) return;
+    const int id = u->id;
+    const std::string name = u->name;
+    std::string model;
+    if (!VekUI().InputText("复制哪个用户（同一角色）的权限？请输入用户名", false, model, &dlg)) return;
+    int from = 0;
+    for (const ShopUser& o : users)
+      if (o.name == CUtil::Trim(model)) from = o.id;
+    if (!from) return say(false, "", "用户[" + CUtil::Trim(model) + "]不存在！");
+    if (ShowMessageBox("用户[" + name + "]的权限将改为与[" + CUtil::Trim(model) + "]相同？",
+                       VEK_ICON_WARNING, VEK_BTN_YESNO_DEFNO, &dlg) != 1)
+      return;
+    std::string msg;
+    say(CopyShopUserRights(db, from, id, msg), "已复制权限。", msg);
+  });
+  buttons->addStretch(1);
+  add("close", "关闭", [&] { dlg.accept(); });
+  layout->addLayout(buttons);
+  RunModalDialog(dlg, "UserManageDlg");
+  return true;
 }

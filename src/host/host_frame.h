@@ -62,6 +62,9 @@ class CHostFrame : public QMainWindow, public CPluginHost {
   // 系统 → 修改密码: the operator's own password, asked through the interaction object
   // (current, new, new again).
   bool ChangePassword();
+  // 系统 → 用户管理 (administrators): the users, new user, stop/start, new password, rights
+  // copied from a user of the same role (dialog "UserManageDlg").
+  bool ManageUsers();
   const std::string& LastBackup() const { return lastBackup_; }
   // Number of change files shown in the status bar.
   int WaitingFiles() const { return waiting_; }

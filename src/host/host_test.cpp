@@ -25,6 +25,7 @@
 #include "host/host_frame.h"
 #include "host/host_login.h"
 #include "host/host_options.h"
+#include "host/host_users.h"
 #include "host/shop_backup.h"
 #include "platform/library.h"
 #include "vekcommon/password_hash.h"
@@ -144,6 +145,56 @@ TEST_F(HostTest, AnOperatorChangesTheirOwnPasswordOnlyWithTheCurrentOne) {
   HostUser user;
   EXPECT_EQ(LoginResult::kRefused, CheckLogin(db, "admin", "old-pass", user));
   EXPECT_EQ(LoginResult::kOk, CheckLogin(db, "admin", "new-pass", user));
+}
+
+TEST_F(HostTest, UsersAreAddedStoppedResetAndGivenTheRightsOfTheirRole) {
+  std::string msg;
+  ASSERT_TRUE(CreateShopDatabases(home_, msg)) << msg;
+  SQLite::Database db(home_ + "/VekDB.db", SQLite::OPEN_READWRITE);
+  ASSERT_TRUE(AddShopUser(db, {"小李", "002", "销售员", "li-pass"}, msg)) << msg;
+  // Refusals write nothing.
+  EXPECT_FALSE(AddShopUser(db, {" 小李 ", "", "", "x"}, msg));
+  EXPECT_EQ("用户[小李]已存在！", msg);
+  EXPECT_FALSE(AddShopUser(db, {"", "", "", "x"}, msg));
+  EXPECT_EQ("用户名不能为空！", msg);
+  EXPECT_FALSE(AddShopUser(db, {"小张", "", "", ""}, msg));
+  EXPECT_EQ("密码不能为空！", msg);
+  std::vector<ShopUser> users = ListShopUsers(db);
+  ASSERT_EQ(2u, users.size());
+  const int li = users[1].id;
+  HostUser user;
+  EXPECT_EQ(LoginResult::kOk, CheckLogin(db, "小李", "li-pass", user));
+  EXPECT_EQ(db.execAndGet("select Password from T_User where UserName='小李'").getString().find(
+                "li-pass"),
+            std::string::npos);  // only a salted hash is kept
+
+  // Stopping: not oneself, never the last administrator; a stopped user cannot log in.
+  EXPECT_FALSE(SetShopUserDisabled(db, 1, true, 1, msg));
+  EXPECT_EQ("不能停用自己！", msg);
+  EXPECT_FALSE(SetShopUserDisabled(db, 1, true, li, msg));
+  EXPECT_EQ("不能停用最后一个管理员！", msg);
+  EXPECT_EQ(0, db.execAndGet("select IsDisable from T_User where ID=1").getInt());
+  ASSERT_TRUE(SetShopUserDisabled(db, li, true, 1, msg)) << msg;
+  EXPECT_EQ(LoginResult::kRefused, CheckLogin(db, "小李", "li-pass", user));
+  ASSERT_TRUE(SetShopUserDisabled(db, li, false, 1, msg)) << msg;
+
+  EXPECT_FALSE(ResetShopUserPassword(db, li, "new", "neu", msg));
+  ASSERT_TRUE(ResetShopUserPassword(db, li, "new-li", "new-li", msg)) << msg;
+  EXPECT_EQ(LoginResult::kOk, CheckLogin(db, "小李", "new-li", user));
+
+  // Rights: exactly those of the model user.
+  ASSERT_TRUE(AddShopUser(db, {"小王", "003", "销售员", "wang"}, msg)) << msg;
+  const int wang = ListShopUsers(db).back().id;
+  db.exec("insert into T_User_Privilege(UserID,PrivCode) values(" + std::to_string(li) +
+          ",'010101'),(" + std::to_string(li) + ",'010102'),(" + std::to_string(wang) +
+          ",'019999')");
+  ASSERT_TRUE(CopyShopUserRights(db, li, wang, msg)) << msg;
+  SQLite::Statement rights(db, "select group_concat(PrivCode) from (select PrivCode from "
+                               "T_User_Privilege where UserID=? order by PrivCode)");
+  rights.bind(1, wang);
+  ASSERT_TRUE(rights.executeStep());
+  EXPECT_EQ("010101,010102", rights.getColumn(0).getString());
+  EXPECT_FALSE(CopyShopUserRights(db, 999, wang, msg));
 }
 
 TEST_F(HostTest, LoginStoresOnlySaltedHashesAndAsksAdminForAFirstPassword) {
