@@ -200,6 +200,20 @@ int CHostFrame::OnCommand(int nCmd, const VekCmdArg& funcCode, const VekCmdArg& 
       target->OnCommand(101, text, value1, value2);
       return 0;
     }
+    case 107: {
+      // The start page's tile of further functions: every function of the menu the operator
+      // may open, at the point the tile names (x and y packed as two 16-bit halves).
+      std::vector<VekMenuItem> items;
+      for (size_t i = 0; i < functions_.size(); ++i)
+        if (functions_[i].enabled) items.push_back({static_cast<int>(i) + 1, functions_[i].name});
+      if (items.empty()) return 0;
+      const int packed = value1.Value();
+      const QPoint at(static_cast<int16_t>(packed & 0xFFFF),
+                      static_cast<int16_t>((packed >> 16) & 0xFFFF));
+      const int chosen = VekUI().PopupMenu(items, at, this);
+      if (chosen > 0) ShowFunction(functions_[static_cast<size_t>(chosen) - 1].code);
+      return 0;
+    }
     case 105:
       for (const OpenItem& o : OpenItems()) {
         if (funcCode.IsNone() || code.empty() || o.code == code) o.item->OnCommand(105);

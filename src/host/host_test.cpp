@@ -420,6 +420,15 @@ TEST_F(HostTest, FrameAnswersWindowCommandsAndCountsChangeFiles) {
     // The menu shows an open function's tab instead of opening it a second time.
     EXPECT_NE(frame.ShowFunction("FKHGL01"), nullptr);
     EXPECT_EQ(frame.Tabs()->count(), 1);
+    {
+      // The start page's tile of further functions: a menu of what the operator may open.
+      CScriptedInteraction ui;
+      ui.MenuNext(1);
+      frame.OnCommand(107, "FKHGL01", {}, 300 | (200 << 16));
+      ASSERT_FALSE(ui.Log().empty());
+      EXPECT_EQ("menu", ui.Log().back().kind);
+      EXPECT_EQ(frame.Tabs()->count(), 1);  // the chosen function was open: its tab is shown
+    }
 
     frame.OnCommand(101, "FKHGL01", "13800000001");
     auto* edit = frame.Tabs()->widget(0)->findChild<QLineEdit*>("2003");
