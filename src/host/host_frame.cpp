@@ -214,6 +214,13 @@ int CHostFrame::OnCommand(int nCmd, const VekCmdArg& funcCode, const VekCmdArg& 
       if (chosen > 0) ShowFunction(functions_[static_cast<size_t>(chosen) - 1].code);
       return 0;
     }
+    case kHostAsksAnswers: {
+      // A window asks whether this host carries out one of its commands.
+      const int asked = static_cast<int>(CUtil::ToInt(code));
+      for (const int answered : {100, 101, 105, 107, kHostAsksAnswers})
+        if (asked == answered) return 1;
+      return kHostDoesNotAnswer;
+    }
     case 105:
       for (const OpenItem& o : OpenItems()) {
         if (funcCode.IsNone() || code.empty() || o.code == code) o.item->OnCommand(105);

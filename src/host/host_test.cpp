@@ -420,6 +420,10 @@ TEST_F(HostTest, FrameAnswersWindowCommandsAndCountsChangeFiles) {
     // The menu shows an open function's tab instead of opening it a second time.
     EXPECT_NE(frame.ShowFunction("FKHGL01"), nullptr);
     EXPECT_EQ(frame.Tabs()->count(), 1);
+    // Windows hide the buttons of commands this host does not carry out.
+    EXPECT_EQ(kHostDoesNotAnswer, frame.OnCommand(kHostAsksAnswers, "113"));
+    EXPECT_EQ(kHostDoesNotAnswer, frame.OnCommand(kHostAsksAnswers, "106"));
+    EXPECT_NE(kHostDoesNotAnswer, frame.OnCommand(kHostAsksAnswers, "107"));
     {
       // The start page's tile of further functions: a menu of what the operator may open.
       CScriptedInteraction ui;

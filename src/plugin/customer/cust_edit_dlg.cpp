@@ -61,6 +61,8 @@ bool CCustEditDlg::OnInitDialog() {
   toolbar_->AddItem(kCmdPrev, "上一个", "", "上一个客户");
   toolbar_->AddItem(kCmdNext, "下一个", "", "下一个客户");
   toolbar_->AddItem(kCmdDial, "拨号", "", "拨打客户手机");
+  // No telephone is attached to this client: dialling stays hidden until one is.
+  toolbar_->SetItemVisible(kCmdDial, false);
   AddCommands(toolbar_);
   toolbar_->onCommand = [this](int id) { OnToolCommand(id); };
   layout->addWidget(toolbar_);
@@ -498,6 +500,10 @@ void CCustEditDlgMer::AddCommands(CVekToolBar* bar) {
   bar->AddItem(kCmdMerScore, "客户积分", "", "客户积分");
   bar->AddItem(kCmdMerFinance, "财务信息", "", "客户财务信息");
   bar->AddItem(kCmdMerStatement, "对账单", "", "客户对账单");
+  // These pages and the statement belong to the suite's other modules, reached through the host.
+  for (int id : {kCmdMerData, kCmdMerRepair, kCmdMerScore, kCmdMerFinance})
+    bar->SetItemVisible(id, HostAnswers(106));
+  bar->SetItemVisible(kCmdMerStatement, HostAnswers(112));
 }
 
 void CCustEditDlgMer::OnExtraCommand(int id) {

@@ -62,6 +62,11 @@ void CPluginDlg::SetDlgItem(int id, QWidget* control) {
   if (control) control->setObjectName(QString::number(id));
 }
 
+bool CPluginDlg::HostAnswers(int nCmd) {
+  if (!m_pHost) return false;
+  return m_pHost->OnCommand(kHostAsksAnswers, std::to_string(nCmd)) != kHostDoesNotAnswer;
+}
+
 int CPluginDlg::HostCommand(int nCmd, const VekCmdArg& funcCode, const VekCmdArg& text,
                             const VekCmdArg& value1, const VekCmdArg& value2) {
   if (!m_pHost) return 0;

@@ -46,6 +46,11 @@ class CPluginDlg : public QDialog, public CPluginItem {
   // Slot 0 of the host context: a command to the host. 0 without a host.
   int HostCommand(int nCmd, const VekCmdArg& funcCode = {}, const VekCmdArg& text = {},
                   const VekCmdArg& value1 = {}, const VekCmdArg& value2 = {});
+  // False when the host says it does not carry out that command (it answers the question
+  // kHostAsksAnswers, with the command's number as text, by kHostDoesNotAnswer); a host that
+  // does not know the question counts as answering everything. A button whose command the
+  // host does not carry out is hidden, never dead. False without a host.
+  bool HostAnswers(int nCmd);
 
  protected:
   // Builds the controls; false refuses creation.

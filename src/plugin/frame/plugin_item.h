@@ -40,6 +40,11 @@ class VekCmdArg {
   int value_ = 0;
 };
 
+// The question a window asks the host about one of its commands (the command's number as the
+// function-code text), and the host's "no" (any other answer, 0 included, is yes).
+inline constexpr int kHostAsksAnswers = 199;
+inline constexpr int kHostDoesNotAnswer = 2;
+
 class CPluginHost {
  public:
   virtual ~CPluginHost() = default;

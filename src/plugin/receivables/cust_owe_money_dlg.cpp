@@ -235,7 +235,8 @@ bool CCustOweMoneyDlg::Receive() {
   }
   lastRecCode_ = out.recCode;
   CustWnd::Tip("收款成功！", bills_);
-  if (CustWnd::Ask("是否打印收据？", this)) {
+  // The receipt is printed by the host's receipts function; without it nothing is asked.
+  if (HostAnswers(113) && CustWnd::Ask("是否打印收据？", this)) {
     if (out.recCode.empty()) {
       CustWnd::Say("数据错误，无法打印！", this, VEK_ICON_WARNING);
     } else {
