@@ -10,16 +10,9 @@
 #include <utility>
 #include <vector>
 
-namespace CCustomerBLL {
+#include "customer/customer_csv.h"
 
-// The columns of the export and import file, in order: field, title, format (-1 text,
-// 8 amount).
-struct CustExportColumn {
-  const char* field;
-  const char* title;
-  int format;
-};
-const std::vector<CustExportColumn>& CustExportColumns();
+namespace CCustomerBLL {
 
 // Writes rows (column name to text) to an .xlsx file: a sheet "客户资料" whose first row holds
 // the titles, amounts with two decimals. progress gets the rows written so far. False when

@@ -3,6 +3,7 @@
 list(APPEND VEK_PLUGIN_SOURCES
   customer/customer_records.cpp
   customer/customer_service.cpp
+  customer/customer_csv.cpp
   customer/customer_files.cpp
   customer/customer_entries.cpp
 )
