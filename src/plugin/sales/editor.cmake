@@ -21,5 +21,6 @@ set(sales_editor_logic_test_SOURCES
   sales/price_rule_test.cpp
   sales/product_lookup_test.cpp
   sales/sale_editor_actions_test.cpp
+  sales/sheet_reader_test.cpp
 )
-set(sales_editor_logic_test_LIBS PkgConfig::XLSXWRITER)
+set(sales_editor_logic_test_LIBS PkgConfig::XLSXWRITER PkgConfig::MINIZIP)

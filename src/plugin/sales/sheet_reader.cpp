@@ -51,12 +51,17 @@ std::vector<std::string> SharedStrings(const std::string& xml) {
   return strings;
 }
 
-// Column index of a cell reference ("C7" -> 2).
+constexpr int kMaxColumns = 16384;  // "XFD", the last column a workbook can have
+
+// Column index of a cell reference ("C7" -> 2); -1 for a reference without a column or
+// beyond the last column.
 int ColumnOf(const QString& ref) {
   int col = 0;
   for (QChar c : ref) {
-    if (!c.isLetter()) break;
-    col = col * 26 + (c.toUpper().unicode() - 'A' + 1);
+    const char16_t u = c.toUpper().unicode();
+    if (u < 'A' || u > 'Z') break;
+    col = col * 26 + (u - 'A' + 1);
+    if (col > kMaxColumns) return -1;
   }
   return col - 1;
 }
