@@ -25,6 +25,8 @@
 
 namespace CVekDataCommon {
 
+using namespace OnlineReply;
+
 namespace {
 
 const char kQueryPath[] = "/zadezOri/intf_queryOnlineCons?param=";
