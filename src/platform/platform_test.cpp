@@ -76,7 +76,8 @@ TEST(PostMessage, DeliversFromWorkerThreadsInOrderAndDropsForDeadWindows) {
         return 0;
       },
       new std::pair<HWND, std::atomic<int>*>(h, &posted));  // leaked on purpose: 16 bytes
-  Pump([&] { return r.got.size() == 3; });
+  // Waits for the worker's last touch of this test's locals too, not only for its messages.
+  Pump([&] { return r.got.size() == 3 && posted.load() == 1; });
   ASSERT_EQ(r.got.size(), 3u);
   EXPECT_EQ(r.got[0], 0x13A9u + 1 + 0x3F5);
   EXPECT_EQ(r.got[2], 0x13A9u + 1 + 0x3F5 + 2);

@@ -39,22 +39,27 @@ std::string SmsBase() {
   return base;
 }
 
-// Posts a request of the message service; false when the reply is no JSON object with a
-// "code" member (the caller then answers "Error").
-bool SmsCall(const char* path, const Json::Value& request, Json::Value& reply) {
+// The reply as an object with a "code" member; false otherwise.
+bool ReplyObject(const std::string& text, Json::Value& reply) {
+  return CJsonHelper::ParseJsonData(text, reply) && reply.isObject() && reply.isMember("code");
+}
+
+// Posts a request of the message service and reads its reply; "Error" when it could not be
+// reached.
+std::string SmsCall(const char* path, CHttpHelper::SmsReply kind, const Json::Value& request) {
   const std::string base = SmsBase();
   if (base.empty()) {
     CSuperLog::WriteLog("CHttpHelper::SmsCall:Error +SMSSERVERURL is not configured", 1, true);
-    return false;
+    return kError;
   }
   const std::string text = CHttpHelper::SendRequestByPost(
       base + path, CJsonHelper::JsonValue2CString(request), "application/json");
-  if (text == kError) return false;
-  if (!CJsonHelper::ParseJsonData(text, reply) || !reply.isObject() || !reply.isMember("code")) {
+  if (text == kError) return kError;
+  const std::string result = CHttpHelper::ReadSmsReply(kind, text);
+  Json::Value reply;
+  if (result == kError && !ReplyObject(text, reply))
     CSuperLog::WriteLog(std::string("CHttpHelper::SmsCall:Error +bad reply from ") + path, 1, true);
-    return false;
-  }
-  return true;
+  return result;
 }
 
 bool IsCount(const std::string& s) {
@@ -62,9 +67,8 @@ bool IsCount(const std::string& s) {
 }
 
 // A count member of a successful reply, or "Error".
-std::string CountOf(const char* path, const Json::Value& request, const char* member) {
-  Json::Value reply;
-  if (!SmsCall(path, request, reply) || CJsonHelper::AsText(reply, "code") != "0") return kError;
+std::string CountOf(const Json::Value& reply, const char* member) {
+  if (CJsonHelper::AsText(reply, "code") != "0") return kError;
   std::string n = CJsonHelper::AsText(reply, member);
   return IsCount(n) ? n : kError;
 }
@@ -112,34 +116,26 @@ std::string CHttpHelper::SendSMS(const std::string& account, const std::string& 
   request["message"] = message;
   request["kind"] = kind;
   if (!requestId.empty()) request["requestId"] = requestId;
-  Json::Value reply;
-  if (!SmsCall("/sms/send", request, reply)) return kError;
-  std::string code = CJsonHelper::AsText(reply, "code");
-  return code.empty() ? std::string(kError) : code;
+  return SmsCall("/sms/send", SmsReply::kSend, request);
 }
 
 std::string CHttpHelper::GetSMSBalance(const std::string& account) {
   Json::Value request(Json::objectValue);
   request["account"] = account;
-  return CountOf("/sms/balance", request, "balance");
+  return SmsCall("/sms/balance", SmsReply::kBalance, request);
 }
 
 std::string CHttpHelper::GetSMSTemplate(const std::string& account, const std::string& templateId) {
   Json::Value request(Json::objectValue);
   request["account"] = account;
   request["templateId"] = templateId;
-  Json::Value reply;
-  if (!SmsCall("/sms/template", request, reply) || CJsonHelper::AsText(reply, "code") != "0") {
-    return kError;
-  }
-  std::string state = CJsonHelper::AsText(reply, "state");
-  return state == "1" || state == "0" || state == "-1" ? state : std::string(kError);
+  return SmsCall("/sms/template", SmsReply::kTemplate, request);
 }
 
 std::string CHttpHelper::GetSendNum(const std::string& account) {
   Json::Value request(Json::objectValue);
   request["account"] = account;
-  return CountOf("/sms/sendnum", request, "count");
+  return SmsCall("/sms/sendnum", SmsReply::kSendNum, request);
 }
 
 std::string CHttpHelper::SubmitSMSTemplate(const std::string& account, const std::string& title,
@@ -148,10 +144,7 @@ std::string CHttpHelper::SubmitSMSTemplate(const std::string& account, const std
   request["account"] = account;
   request["title"] = title;
   request["content"] = content;
-  Json::Value reply;
-  if (!SmsCall("/sms/submit", request, reply)) return kError;
-  if (CJsonHelper::AsText(reply, "code") != "0") return "";
-  return CJsonHelper::AsText(reply, "orderNumb");
+  return SmsCall("/sms/submit", SmsReply::kSubmit, request);
 }
 
 std::string CHttpHelper::QuerySMSTemplates(const std::string& account,
@@ -159,9 +152,30 @@ std::string CHttpHelper::QuerySMSTemplates(const std::string& account,
   Json::Value request(Json::objectValue);
   request["account"] = account;
   request["orderNumbs"] = orderNumbers;
+  return SmsCall("/sms/templates", SmsReply::kTemplates, request);
+}
+
+std::string CHttpHelper::ReadSmsReply(SmsReply kind, const std::string& text) {
   Json::Value reply;
-  if (!SmsCall("/sms/templates", request, reply) || CJsonHelper::AsText(reply, "code") != "0" ||
-      !reply["contents"].isArray())
-    return kError;
-  return CJsonHelper::JsonValue2CString(reply["contents"]);
+  if (!ReplyObject(text, reply)) return kError;
+  const std::string code = CJsonHelper::AsText(reply, "code");
+  switch (kind) {
+    case SmsReply::kSend:
+      return code.empty() ? std::string(kError) : code;
+    case SmsReply::kBalance:
+      return CountOf(reply, "balance");
+    case SmsReply::kSendNum:
+      return CountOf(reply, "count");
+    case SmsReply::kTemplate: {
+      if (code != "0") return kError;
+      const std::string state = CJsonHelper::AsText(reply, "state");
+      return state == "1" || state == "0" || state == "-1" ? state : std::string(kError);
+    }
+    case SmsReply::kSubmit:
+      return code != "0" ? std::string() : CJsonHelper::AsText(reply, "orderNumb");
+    case SmsReply::kTemplates:
+      if (code != "0" || !reply["contents"].isArray()) return kError;
+      return CJsonHelper::JsonValue2CString(reply["contents"]);
+  }
+  return kError;
 }

@@ -46,4 +46,10 @@ class CHttpHelper {
   // approved, "0" waiting, "-1" refused), "auditTitle", "auditInfo" and "content"; "Error"
   // on failure.
   static std::string QuerySMSTemplates(const std::string& account, const std::string& orderNumbers);
+
+  // The reply of each request of the message service, and what the call above gives for the
+  // reply's text: "Error" for one that is no JSON object with a "code" member, else as each
+  // call describes. Pure; the calls above use it after their request.
+  enum class SmsReply { kSend, kBalance, kTemplate, kSendNum, kSubmit, kTemplates };
+  static std::string ReadSmsReply(SmsReply kind, const std::string& text);
 };

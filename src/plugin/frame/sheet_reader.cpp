@@ -52,12 +52,17 @@ std::vector<std::string> SharedStrings(const std::string& xml) {
   return strings;
 }
 
-// Column index of a cell reference ("C7" -> 2).
+constexpr int kMaxColumns = 16384;  // "XFD", the last column a workbook can have
+
+// Column index of a cell reference ("C7" -> 2); -1 for a reference without a column or
+// beyond the last column.
 int ColumnOf(const QString& ref) {
   int col = 0;
   for (QChar c : ref) {
-    if (!c.isLetter()) break;
-    col = col * 26 + (c.toUpper().unicode() - 'A' + 1);
+    const char16_t u = c.toUpper().unicode();
+    if (u < 'A' || u > 'Z') break;
+    col = col * 26 + (u - 'A' + 1);
+    if (col > kMaxColumns) return -1;
   }
   return col - 1;
 }
@@ -112,7 +117,8 @@ bool ReadXlsx(const std::string& path, std::vector<SheetRow>& rows, std::string&
   return true;
 }
 
-// Cells of one CSV record: quotes group, "" is a quote, cells are trimmed.
+}  // namespace
+
 std::vector<std::string> SplitCsvLine(const std::string& line) {
   std::vector<std::string> cells;
   std::string cell;
@@ -141,10 +147,6 @@ std::vector<std::string> SplitCsvLine(const std::string& line) {
   return cells;
 }
 
-using CsvRecords = std::vector<std::pair<int, std::string>>;
-
-// Records of a CSV text, each with the number of its first line; a quoted cell may hold
-// line breaks.
 CsvRecords SplitCsvRecords(const std::string& text) {
   CsvRecords out;
   std::string rec;
@@ -168,8 +170,6 @@ CsvRecords SplitCsvRecords(const std::string& text) {
   }
   return out;
 }
-
-}  // namespace
 
 bool ReadSheetRows(const std::string& path, std::vector<SheetRow>& rows, std::string& msg) {
   rows.clear();

@@ -13,6 +13,14 @@ namespace CCustomerBLL {
 
 using SheetRow = std::pair<int, std::vector<std::string>>;  // row number (from 1), cells
 
+// A record of a CSV text with the number of the line it starts on (from 1).
+using CsvRecords = std::vector<std::pair<int, std::string>>;
+// Records of a CSV text; a quoted cell may hold line breaks, a record's trailing "\r" is
+// dropped.
+CsvRecords SplitCsvRecords(const std::string& text);
+// Cells of one record: quotes group, "" inside quotes is a quote, cells are trimmed.
+std::vector<std::string> SplitCsvLine(const std::string& line);
+
 // False with msg ("无法读取文件！", "不是有效的Excel文件！") when the file cannot be read.
 bool ReadSheetRows(const std::string& path, std::vector<SheetRow>& rows, std::string& msg);
 

@@ -16,6 +16,7 @@ list(APPEND VEK_PLUGIN_SOURCES
   frame/sheet_reader.cpp
 )
 
-list(APPEND VEK_PLUGIN_TESTS frame_dispatch_test frame_thread_test)
+list(APPEND VEK_PLUGIN_TESTS frame_dispatch_test frame_thread_test frame_sheet_test)
 set(frame_dispatch_test_SOURCES frame/dispatch_test.cpp frame/customer_main_dlg_test.cpp)
 set(frame_thread_test_SOURCES frame/base_multi_thread_test.cpp)
+set(frame_sheet_test_SOURCES frame/sheet_reader_test.cpp)

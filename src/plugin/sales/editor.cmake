@@ -18,4 +18,4 @@ set(sales_editor_logic_test_SOURCES
   sales/product_lookup_test.cpp
   sales/sale_editor_actions_test.cpp
 )
-set(sales_editor_logic_test_LIBS PkgConfig::XLSXWRITER)
+set(sales_editor_logic_test_LIBS PkgConfig::XLSXWRITER PkgConfig::MINIZIP)

@@ -2,6 +2,7 @@
 # dialog and member card payment, the pole display and cash drawer, and its windows.
 list(APPEND VEK_PLUGIN_SOURCES
   sales/pos_ticket.cpp
+  sales/pos_bill_item.cpp
   sales/pos_suspend.cpp
   sales/pos_checkout.cpp
   sales/pos_devices.cpp

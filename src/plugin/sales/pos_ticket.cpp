@@ -6,6 +6,7 @@
 
 #include "data/db_read.h"
 #include "data/vocabulary.h"
+#include "sales/pos_bill_item.h"
 #include "sales/sale_editor_actions.h"
 #include "sales/wipe_zero.h"
 #include "vekcommon/json_helper.h"
@@ -37,17 +38,6 @@ bool PriceLine(const PosTicket& t, const ProdFacts& prod, double qty,
   r.cardNo = t.cardNo;
   r.billDate = CUtil::GetCurDateTimeString(0);
   return MakeSaleLine(r, rules, l, msg);
-}
-
-bool ReadNumber(const Json::Value& e, const char* key, double& out) {
-  const Json::Value& m = e[key];
-  if (m.isNumeric()) {
-    out = m.asDouble();
-    return std::isfinite(out);
-  }
-  if (!m.isString()) return false;
-  std::string tip;
-  return ParseCellNumber(m.asString(), key, out, tip);
 }
 
 }  // namespace
@@ -358,32 +348,11 @@ Json::Value PosLinesToBillItem(const std::vector<SaleDraftLine>& lines) {
 
 bool PosLinesFromBillItem(const std::string& text, std::vector<SaleDraftLine>& lines) {
   lines.clear();
-  Json::Value items;
-  if (!CJsonHelper::ParseJsonData(text, items) || !items.isArray()) return false;
   std::vector<SaleDraftLine> out;
+  if (!ReadPosBillItems(text, out)) return false;
   try {
-    for (const Json::Value& e : items) {
-      if (!e.isObject()) return false;
-      SaleDraftLine l;
+    for (SaleDraftLine& l : out) {
       SaleBillLine& b = l.line;
-      b.saleCode = CJsonHelper::AsText(e, "_SaleProdID");
-      b.saleItemId = CJsonHelper::AsText(e, "_SaleItemID");
-      if (b.saleCode.empty()) return false;
-      double coff = 1, count = 0, price = 0, rate = 100;
-      if (!ReadNumber(e, "_SaleCoff", coff) || !ReadNumber(e, "_SaleItemShowCount", count) ||
-          !ReadNumber(e, "_SaleShowPrice", price) || !ReadNumber(e, "_SaleDiscount", rate))
-        return false;
-      b.coefficient = coff > 0 ? coff : 1;
-      b.saleShowCount = count;
-      b.saleShowPrice = price;
-      b.saleDiscountRate = rate / 100;
-      b.saleContent = CJsonHelper::AsText(e, "_SaleProduct");
-      b.saleProperty = CJsonHelper::AsText(e, "_SaleProperty");
-      b.saleUnitCode = CJsonHelper::AsText(e, "_SaleUnit");
-      b.saleShowUnitCode = CJsonHelper::AsText(e, "_SaleShowUnit");
-      b.remark = CJsonHelper::AsText(e, "_SaleRemark");
-      b.prodSno = CJsonHelper::AsText(e, "_ProdSNO");
-      l.isImei = CJsonHelper::AsText(e, "_ProdSNOFlag") == "1";
       ProdFacts prod;
       if (GetProdFacts(b.saleCode, b.saleItemId, prod)) {
         l.prodCode = prod.itemCode.empty() ? prod.prodCode : prod.itemCode;
@@ -404,7 +373,6 @@ bool PosLinesFromBillItem(const std::string& text, std::vector<SaleDraftLine>& l
         l.showUnitName = ReadText("select UnitName from T_Unit where UnitID=? limit 1",
                                   {b.saleShowUnitCode}, b.saleShowUnitCode);
       RecalcLine(l);
-      out.push_back(std::move(l));
     }
   } catch (const std::exception& e) {
     LogOpError("CCustomerBLL::PosLinesFromBillItem", e);

@@ -287,9 +287,7 @@ std::vector<Row> ReadRows(const std::string& where, const DbParams& params) {
   for (; !q.eof(); q.nextRow()) {
     Row r{q.getInt64Field("ID"),           q.getStringField(1), {},
           q.getInt64Field("FirstVersion"), q.getIntField(4),    q.getStringField(5)};
-    Json::Value args;
-    if (CJsonHelper::ParseJsonData(q.getStringField(2), args) && args.isArray())
-      for (const Json::Value& a : args) r.args.push_back(a.asString());
+    r.args = outbox_detail::ArgsOf(q.getStringField(2));
     rows.push_back(std::move(r));
   }
   return rows;
@@ -344,12 +342,9 @@ void Owe(const std::string& writer, const std::vector<std::string>& args) {
   if (Writers().find(writer) == Writers().end())
     throw std::invalid_argument("unknown change-file writer " + writer);
   CDBAdapter& db = Db();
-  Json::Value list(Json::arrayValue);
-  for (const std::string& a : args) list.append(a);
   Row row{0, writer, args, 0, 0, CUtil::GetMiliSecondTime()};
-  db.ExecDML(
-      "INSERT INTO S_Outbox(Writer,Args,Stamp,CreateDate) VALUES(?,?,?,?)",
-      {writer, CJsonHelper::JsonValue2CString(list), row.stamp, CUtil::GetCurDateTimeString(1)});
+  db.ExecDML("INSERT INTO S_Outbox(Writer,Args,Stamp,CreateDate) VALUES(?,?,?,?)",
+             {writer, outbox_detail::ArgsText(args), row.stamp, CUtil::GetCurDateTimeString(1)});
   row.id = db.LastInsertRowId();
   if (!db.InTransaction()) {
     std::vector<Row> rows{std::move(row)};
@@ -451,6 +446,22 @@ void NoteWriteFailed() {
   if (g_running) g_running->failed = true;
 }
 bool Running() { return g_running != nullptr; }
+
+std::string ArgsText(const std::vector<std::string>& args) {
+  Json::Value list(Json::arrayValue);
+  for (const std::string& a : args) list.append(a);
+  return CJsonHelper::JsonValue2CString(list);
+}
+
+std::vector<std::string> ArgsOf(const std::string& stored) {
+  std::vector<std::string> args;
+  Json::Value list;
+  if (!CJsonHelper::ParseJsonData(stored, list) || !list.isArray()) return args;
+  // asString refuses arrays and objects; a damaged row must not stop the others.
+  for (const Json::Value& a : list)
+    args.push_back(a.isArray() || a.isObject() ? CJsonHelper::JsonValue2CString(a) : a.asString());
+  return args;
+}
 
 }  // namespace outbox_detail
 

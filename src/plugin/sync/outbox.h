@@ -62,4 +62,9 @@ void NoteWritten(const std::string& path);
 void NoteWriteFailed();
 // True while the outbox runs a writer: files are then written without forcing them to disk.
 bool Running();
+// A row's arguments as S_Outbox.Args stores them (a JSON array of texts), and read back. A
+// stored text that is no array reads as no arguments; an element that is no text reads as
+// its JSON text.
+std::string ArgsText(const std::vector<std::string>& args);
+std::vector<std::string> ArgsOf(const std::string& stored);
 }  // namespace VekSync::outbox_detail

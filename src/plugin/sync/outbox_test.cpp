@@ -133,3 +133,25 @@ TEST_F(OutboxTest, UnknownWriterIsRefused) {
 }
 
 }  // namespace
+
+// Reading a stored list whose element was an array or object once threw out of Resume, so
+// one damaged row stopped every other row's file.
+TEST_F(OutboxTest, DamagedArgumentsOfOneRowDoNotStopTheOthers) {
+  using VekSync::outbox_detail::ArgsOf;
+  struct {
+    const char* stored;
+    std::vector<std::string> args;
+  } cases[] = {{R"(["K1","1"])", {"K1", "1"}},
+               {R"([["K1"],{"a":1}])", {R"(["K1"])", R"({"a":1})"}},
+               {R"([null,2,true])", {"", "2", "true"}},
+               {R"({"a":"K1"})", {}},
+               {"not json", {}}};
+  for (const auto& c : cases) EXPECT_EQ(c.args, ArgsOf(c.stored)) << c.stored;
+
+  Exec("insert into S_Outbox(Writer,Args,Stamp) values('MakeCustFile',?,'1')", {R"([{"a":1}])"});
+  Exec("insert into S_Outbox(Writer,Args,Stamp) values('MakeCustFile',?,'2')", {R"(["K2"])"});
+  EXPECT_EQ(0, VekSync::Resume());
+  const auto files = Files("CSDataUp");
+  ASSERT_FALSE(files.empty());
+  EXPECT_EQ("K2", ReadJson(home_ + "/CSDataUp/" + files.back())["Data"]["CustCode"].asString());
+}

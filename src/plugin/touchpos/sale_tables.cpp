@@ -86,6 +86,18 @@ StoredTicket ReadTicket(const SaleTable& t) {
   return s;
 }
 
+// The round after the latest one the ticket's lines carry. A mark beyond any real number of
+// rounds (a damaged ticket) counts as none, so the next round never overflows.
+int NextRound(const Json::Value& items) {
+  constexpr long long kMaxRound = 1000000;
+  long long latest = 0;
+  for (const Json::Value& e : items) {
+    const long long n = CUtil::ToInt(CJsonHelper::AsText(e, kRoundKey));
+    if (n > latest && n < kMaxRound) latest = n;
+  }
+  return static_cast<int>(latest) + 1;
+}
+
 double ItemsAmount(const Json::Value& items) {
   double sum = 0;
   for (const Json::Value& e : items) sum += CUtil::ToDouble(CJsonHelper::AsText(e, "_SaleAmount"));
@@ -316,9 +328,7 @@ bool OrderOnSaleTable(const std::string& tableNo, const PosTicket& round, int& r
     if (round.lines.empty()) Refuse("请录入一个货品！");
     const StoredTicket s = ReadTicket(t);
     Json::Value items = s.items;
-    for (const Json::Value& e : items)
-      number = std::max<int>(number, static_cast<int>(CUtil::ToInt(CJsonHelper::AsText(e, kRoundKey))));
-    ++number;
+    number = NextRound(items);
     for (Json::Value e : PosLinesToBillItem(round.lines)) {
       e[kRoundKey] = std::to_string(number);
       items.append(e);

@@ -208,6 +208,23 @@ TEST_F(SaleTablesTest, RoundsAddToTheTicketAndRefuseWhereTheyCannotGo) {
   EXPECT_EQ(3u, TicketOf("A1").lines.size());
 }
 
+// The next round was the latest mark plus one in an int, so a damaged mark of 2147483647
+// overflowed it.
+TEST_F(SaleTablesTest, DamagedRoundMarkDoesNotOverflowTheNextRound) {
+  OpenWith("A1", {});
+  int no = 0;
+  std::string msg;
+  ASSERT_TRUE(OrderOnSaleTable("A1", Ticket("", {{"6901", 1}}), no, msg)) << msg;
+  ASSERT_EQ(1, no);
+  EXPECT_EQ(1, Int("select count(*) from T_TempPosBill where BillItem like ?",
+                   {"%\"_TableRound\":\"1\"%"}));
+  Exec("update T_TempPosBill set BillItem=replace(BillItem,?,?)",
+       {"\"_TableRound\":\"1\"", "\"_TableRound\":\"2147483647\""});
+  ASSERT_TRUE(OrderOnSaleTable("A1", Ticket("", {{"6901", 1}}), no, msg)) << msg;
+  EXPECT_EQ(1, no);
+  EXPECT_EQ(2u, TicketOf("A1").lines.size());
+}
+
 TEST_F(SaleTablesTest, MoveNeedsAFreeTargetAndChangesNothingOtherwise) {
   OpenWith("A1", {{{"6901", 2}}});
   OpenWith("B3", {{{"6901", 1}}});
