@@ -253,10 +253,16 @@ class LedgerSequenceTest : public SaleBillFixture {
   }
 
   // A bill paid by a card that has since been returned is neither deleted nor re-saved:
-  // that would undo an operation of the returned card.
+  // that would undo an operation of the returned card. A bill whose card operation was
+  // undone before the return no longer holds the card.
   bool PaidByReturnedCard(const LiveBill& b) {
     for (const LiveCard& c : cards_)
-      if (c.id == b.cardId && c.returned) return true;
+      if (c.id == b.cardId && c.returned)
+        return db_->ExecForScalarInt(
+                   "select count(1) from T_VipCardOptList o join T_Sale s on o.OptID>s.FileKey||"
+                   "'-V' And o.OptID<s.FileKey||'-V'||char(127) where s.SaleID=? And "
+                   "o.CardID=? And o.IsDelete=0",
+                   {b.saleId, c.id}) > 0;
     return false;
   }
 
