@@ -1,21 +1,30 @@
 // The ledger proves itself: a seeded random sequence of what a shop does all day — sale bills
 // saved (cash, owed, paid from the prepaid balance, paid by a member card), re-saved under the
 // same or another customer and deleted, owed bills collected (with balance used), deposits,
-// opening amounts changed, receipts deleted, member cards issued, recharged, consumed, returned
-// and their operations undone (a returned card refuses all but the undoing of its return, and
-// so do the bills it paid) — and after every step each figure the shop stores is computed
-// again from the rows it sums up and compared: every customer's owed and prepaid amounts, every
-// sale bill's received and owed amounts, every receipt and its draws on deposits, every card's
-// figures, the points, and stock against its ledger.
+// opening amounts changed, receipts deleted; member cards of every money kind (stored value,
+// count, package with its items, finance with its monthly deposits) issued, recharged,
+// consumed, returned and their operations undone (a returned card refuses all but the undoing
+// of its return, and so do the bills it paid); points redeemed, given and opened by hand; sale
+// orders saved with deposits, delivered by sale bills (which are re-saved, with fewer or none of
+// the order's lines, and deleted) and deleted; service cards issued (course cards and box sets
+// out of stock), paid later and deleted; care records saved (on a card, paid on the spot or
+// free), collected and deleted; goods received into stock — each through the business call a
+// window makes. After every step the shop's self-check (ledger/self_check.h) must find nothing,
+// and each figure is computed again here from the rows it sums up and compared: every
+// customer's owed and prepaid amounts, every sale bill's received and owed amounts, every
+// receipt and its draws on deposits, every card's figures, the points, and stock against its
+// ledger.
 //
 // A failure names the seed, the step and the operation. VEK_LEDGER_SEED=<n> (and
-// VEK_LEDGER_STEPS=<n>) runs one seed alone to follow it.
+// VEK_LEDGER_STEPS=<n>) runs one seed alone to follow it, e.g. 10000 steps; a long run says
+// every thousand steps how far it is.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -49,7 +58,7 @@ namespace {
 const char* const kCustomers[] = {"张三", "李四", "王五"};
 constexpr int kCustomerCount = 3;
 // Steps of a seed in the default run; VEK_LEDGER_STEPS asks for more.
-constexpr int kDefaultSteps = 500;
+constexpr int kDefaultSteps = 600;
 // The retired number a return gives a card under the test clock.
 constexpr const char* kRetiredSuffix = "-退卡202403051015";
 
@@ -81,12 +90,15 @@ struct Reached {
   int serviceCards = 0, serviceCardsPaid = 0, serviceCardsDeleted = 0;
   int careRecords = 0, careRecordsDeleted = 0, careCollected = 0;
   int stockReceipts = 0;
+  std::map<int, int> cardKinds;  // operations recorded per kind of card
 };
 
 struct LiveCard {
   std::string id, no;
   int cust = 0;
   bool returned = false;
+  int type = kStoredValueCard;  // stored-value, count, package or finance card
+  int status = kCardNormal;     // as issued (a return sets 2, its undoing gives this back)
 };
 
 // Rows of a query that must come back empty, one text line per row; "" when none.
@@ -107,6 +119,9 @@ class LedgerSequenceTest : public SaleBillFixture {
   void SetUp() override {
     VekTestHome::SetUp();
     SetUpShop("1");
+    CVekDataCommon::SetSysSetting(
+        *db_, "chuzhicardInfo",
+        R"([{"cardType":"理财一年","money":"1200","youxiaoqi":"3","zengsong":"30"}])");
     AddProduct("P1", "", 8);
     AddProduct("P2", "P2-A", 5);
     AddProduct("P2", "P2-B", 6);
@@ -147,7 +162,8 @@ class LedgerSequenceTest : public SaleBillFixture {
   const LiveCard* PayingCard(int cust) {
     std::vector<const LiveCard*> found;
     for (const LiveCard& c : cards_)
-      if (c.cust == cust && !c.returned && Leave(c.id) >= 1) found.push_back(&c);
+      if (c.cust == cust && !c.returned && c.type == kStoredValueCard && Leave(c.id) >= 1)
+        found.push_back(&c);
     return found.empty() ? nullptr : found[Pick(static_cast<int>(found.size()))];
   }
   double Leave(const std::string& cardId) {
@@ -294,7 +310,9 @@ class LedgerSequenceTest : public SaleBillFixture {
     const int pick = PickBill();
     if (pick < 0) return;
     LiveBill& b = bills_[pick];
-    const int cust = Chance(40) ? (b.cust + 1 + Pick(kCustomerCount - 1)) % kCustomerCount : b.cust;
+    // A bill paid later moves more often: its receipts must follow it.
+    const bool move = Chance(PaidLater(b.code) > 0 ? 60 : 40);
+    const int cust = move ? (b.cust + 1 + Pick(kCustomerCount - 1)) % kCustomerCount : b.cust;
     const double oldBal = Num("select BalAmount from T_Sale where SaleID=?", {b.saleId});
     std::string cardId;
     // A bill delivering orders mostly keeps delivering them, now and then less of them.
@@ -466,48 +484,89 @@ class LedgerSequenceTest : public SaleBillFixture {
                                           extra, false, false, msg);
   }
 
+  // A card of any kind the counter sells: stored value (money), count (whole uses), package
+  // (items of products, their money on the card) or finance (deposits scheduled by month).
   void IssueCard(std::ostream& what) {
     LiveCard c;
     c.cust = Pick(kCustomerCount);
     c.no = "V" + std::to_string(++cardSeq_);
-    const double add = Cents(0, 300), free = Chance(30) ? Cents(0, 50) : 0;
-    what << "issue card " << c.no << " to " << kCustomers[c.cust] << " " << add << "+" << free;
+    const int kinds[] = {kStoredValueCard, kStoredValueCard, kCountCard, kPackageCard,
+                         kFinanceCard};
+    c.type = kinds[Pick(5)];
+    double add = Cents(0, 300), free = Chance(30) ? Cents(0, 50) : 0;
+    if (c.type == kCountCard) add = 1 + Pick(20), free = Pick(3);
+    if (c.type == kFinanceCard) add = 1200, free = 0;
+    const double items = c.type == kPackageCard ? add : 0;
+    if (c.type == kPackageCard) add = free = 0;
+    what << "issue " << CVekDataCommon::VipCardKindName(c.type) << " " << c.no << " to "
+         << kCustomers[c.cust] << " " << add << "+" << free << " items " << items;
     std::string msg;
     ASSERT_TRUE(Run(
-        [&](std::string&) {
+        [&](std::string& m) {
           Json::Value extra(Json::objectValue);
           extra["AddAmount"] = MoneyText(add);
           extra["FreeAmount"] = MoneyText(free);
           extra["EndDate"] = "2099-12-31";
-          return CVekDataCommon::SaveVipCard(c.no, c.id, Code(c.cust), "", kStoredValueCard, "", "",
-                                             extra, "admin") &&
-                 CardOp(c, kVipOptIssue, add, free, "I-" + c.no);
+          return CVekDataCommon::SaveVipCard(c.no, c.id, Code(c.cust), "", c.type, "", "", extra,
+                                             "admin") &&
+                 CardOp(c, kVipOptIssue, add, free, "I-" + c.no) &&
+                 (items == 0 || CVekDataCommon::SaveVipCardItem(c.id, "P1", "", items, 0,
+                                                                kVipOptRecharge, "", &m)) &&
+                 (c.type != kFinanceCard ||
+                  CVekDataCommon::SaveFinanceCardDeposits(c.id, "理财一年", false, &m));
         },
-        msg));
+        msg))
+        << msg;
+    c.status = db_->ExecForScalarInt("select Status from T_VipCard where CardID=?", {c.id});
     cards_.push_back(c);
+  }
+
+  // An item of the package card with something left, "" none.
+  std::string OpenItem(const LiveCard& c) {
+    return db_->ExecForScalarStr(
+        "select CardItemID from T_VipCardItem where CardID=? and LeaveAmount>=1 order by ID "
+        "limit 1",
+        {c.id});
   }
 
   LiveCard* AnyCard() {
     return cards_.empty() ? nullptr : &cards_[Pick(static_cast<int>(cards_.size()))];
   }
 
-  // A recharge, consumption or return; a returned card takes none.
+  // A recharge, consumption or return; a returned card takes none. Count cards move whole
+  // uses; a package card is recharged and consumed through its items; a finance card's
+  // money comes from its deposits only.
   void CardStep(std::ostream& what, int type) {
     LiveCard* c = AnyCard();
     if (!c) return;
+    if (type == kVipOptRecharge && c->type == kFinanceCard) return;
+    const bool uses = c->type == kCountCard;
+    const std::string item = c->type == kPackageCard ? OpenItem(*c) : "";
     double add = 0, free = 0;
     if (type == kVipOptRecharge) {
-      add = Cents(1, 200);
-      free = Chance(30) ? Cents(0, 40) : 0;
+      add = uses ? 1 + Pick(10) : Cents(1, 200);
+      free = Chance(30) ? (uses ? Pick(3) : Cents(0, 40)) : 0;
     } else if (type == kVipOptConsume) {
-      if (Leave(c->id) < 0.01) return;
-      add = Cents(0.01, Leave(c->id));
+      const double leave = Leave(c->id);
+      if (leave < (uses ? 1 : 0.01)) return;
+      if (c->type == kPackageCard && item.empty()) return;
+      add = uses ? 1 + Pick(static_cast<int>(leave)) : Cents(0.01, leave);
+      if (!item.empty())
+        add = std::min(add, Num("select LeaveAmount from T_VipCardItem where CardItemID=?",
+                                {item}));
     }
-    what << CVekDataCommon::VipOptName(type) << " card " << c->no << " " << add << "+" << free;
+    what << CVekDataCommon::VipOptName(type) << " " << CVekDataCommon::VipCardKindName(c->type)
+         << " " << c->no << " " << add << "+" << free;
     std::string msg;
+    const std::string optID = "O" + std::to_string(++optSeq_);
     const bool ok = Run(
         [&](std::string& m) {
-          return CardOp(*c, type, add, free, "O" + std::to_string(++optSeq_), &m);
+          if (c->type == kPackageCard && type == kVipOptRecharge)
+            return CVekDataCommon::SaveVipCardItem(c->id, Chance(50) ? "P1" : "P3", "", add, free,
+                                                   kVipOptRecharge, optID, &m);
+          if (c->type == kPackageCard && type == kVipOptConsume)
+            return CVekDataCommon::UpdateVipCardItem(item, kVipOptConsume, add, 0, 1, optID, &m);
+          return CardOp(*c, type, add, free, optID, &m);
         },
         msg);
     if (c->returned) {
@@ -519,6 +578,7 @@ class LedgerSequenceTest : public SaleBillFixture {
       c->returned = true;
       ++reached_.returns;
     }
+    ++reached_.cardKinds[c->type];
   }
 
   // Undoes a live operation of a card: a recharge, a consumption (of the card window or a
@@ -940,7 +1000,8 @@ class LedgerSequenceTest : public SaleBillFixture {
   }
 
   // Cards: the four figures against their live, counted operations (a returned card holds
-  // 0), and the status and number the sequence gave them.
+  // 0; a finance card's scheduled deposits are left to the self-check), and the status and
+  // number the sequence gave them.
   std::string CardFigures() {
     std::string out = Offending(
         *db_,
@@ -953,11 +1014,14 @@ class LedgerSequenceTest : public SaleBillFixture {
         "o.OptType=1 then -o.AddAmount-o.FreeAmount end),0) end as L from T_VipCardOptList o "
         "join T_VipCard v on v.CardID=o.CardID where o.IsDelete=0 And o.IsTongji=1 group by "
         "o.CardID) o on "
-        "o.CardID=c.CardID where c.CardNo<>c.CustCode And (abs(c.AddAmount-o.A)>0.004 Or "
+        "o.CardID=c.CardID where c.CardNo<>c.CustCode And c.CardType<>16384 And (abs(c.AddAmount-o.A)>0.004 Or "
         "abs(c.FreeAmount-o.F)>0.004 Or abs(c.UsedAmount-o.U)>0.004 Or "
         "abs(c.LeaveAmount-o.L)>0.004)");
     for (const LiveCard& c : cards_) {
-      const std::string expected = c.returned ? c.no + kRetiredSuffix + "|2" : c.no + "|1";
+      // A finance card's status follows its deposits' periods: the self-check has its figures.
+      if (c.type == kFinanceCard && !c.returned) continue;
+      const std::string expected = c.returned ? c.no + kRetiredSuffix + "|2"
+                                              : c.no + "|" + std::to_string(c.status);
       const std::string stored =
           Offending(*db_, "select CardNo||'|'||Status from T_VipCard where CardID=?", {c.id});
       if (stored != expected + "\n") out += "card " + c.no + ": " + stored + "\n";
@@ -1116,6 +1180,8 @@ class LedgerSequenceTest : public SaleBillFixture {
       Check();
       if (HasFailure()) return;
       ++reached_.steps;
+      if (steps > 1000 && (step + 1) % 1000 == 0)
+        std::cout << "seed " << seed << ": " << step + 1 << " steps" << std::endl;
     }
     // Each seed must reach the paths the sequence is for.
     const Reached& r = reached_;
@@ -1144,6 +1210,9 @@ class LedgerSequenceTest : public SaleBillFixture {
              {r.careCollected, "care records collected"},
              {r.stockReceipts, "stock received"}})
       EXPECT_GT(count, 0) << "seed " << seed << ": " << what;
+    for (int kind : {kStoredValueCard, kCountCard, kPackageCard, kFinanceCard})
+      EXPECT_GT(r.cardKinds.count(kind), 0u)
+          << "seed " << seed << ": operations on cards of kind " << kind;
     std::cout << "seed " << seed << ": " << r.steps << " steps, " << r.deletedPaidLater
               << " bills deleted after later receipts, " << r.movedWithReceipts
               << " moved with their receipts, " << r.refused << " moves refused, "
