@@ -11,3 +11,7 @@ set(customer_contacts_test_SOURCES
   customer/contacts_test.cpp
   customer/communication_test.cpp
 )
+
+# The area's further writers, each failed at every statement.
+list(APPEND VEK_PLUGIN_TESTS customer_fault_sweeps_test)
+set(customer_fault_sweeps_test_SOURCES customer/fault_sweeps_test.cpp)

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "data/db_read.h"
 #include "data/suite_secret.h"
 #include "vekcommon/super_log.h"
 #include "vekcommon/util.h"
@@ -141,9 +142,9 @@ void AddMobSyncRow(CDBAdapter& db, const std::string& dataType, const std::strin
   if (CUtil::GetMemoryValue("_MOBDATASTATUS") != "1") return;
   if (CUtil::GetMemoryValue("_ISCLIENT") == "1") return;
   if (dataType.empty() || billCode.empty()) return;
-  if (db.ExecForScalarInt(
-          "select count(1) from S_DataSyncMob where DataType=? AND BillCode=? AND Flag=0; ",
-          {dataType, billCode}) > 0)
+  // A failed look-up fails the caller: read as "not queued", it would queue the change twice.
+  if (ReadInt(db, "select count(1) from S_DataSyncMob where DataType=? AND BillCode=? AND Flag=0; ",
+              {dataType, billCode}) > 0)
     return;
   db.ExecDML("Insert into S_DataSyncMob(DataType,BillCode,bIsDel,CreateDate) values(?,?,?,?); ",
              {dataType, billCode, isDel, CUtil::GetCurDateTimeString(1)});

@@ -42,7 +42,7 @@ int64_t AddWarning(CDBAdapter& db, int mode, int frmType, const std::string& cus
                    const std::string& baseDate);
 void DeleteWarning(CDBAdapter& db, int frmType, const std::string& frmCode);
 // Queues a change for the mobile shop unless disabled, on a branch machine, or already
-// queued and unsent.
+// queued and unsent. Throws like ExecQuery when the look-up of the queue fails.
 void AddMobSyncRow(CDBAdapter& db, const std::string& dataType, const std::string& billCode,
                    int isDel);
 // The current online account (T_CloudUser, IsCurrent=1) with its password decrypted

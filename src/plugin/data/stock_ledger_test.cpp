@@ -745,12 +745,9 @@ TEST_F(StockLedgerTest, FaultAtAnyStatementLeavesTheDatabaseAsItWas) {
                                              .relFileKey = "R1",
                                              .count = -5});
   };
-  // Only a read that swallows its failure (the mobile queue's duplicate check) may let the
-  // movement through, and then it is the same movement.
-  int failed = 0;
+  // Every fault fails the movement, the mobile queue's look-up included.
   const int positions =
-      SweepFaults(*db_, {.action = issue, .ownsTransaction = false, .failures = &failed});
-  EXPECT_GE(failed, positions - 1) << "of " << positions << " positions";
+      SweepFaults(*db_, {.action = issue, .ownsTransaction = false, .everyFaultFails = true});
   EXPECT_GT(positions, 10);
 }
 

@@ -18,4 +18,5 @@ set(ledger_test_SOURCES
   ledger/sale_bill_writer_test.cpp
   ledger/bill_fees_test.cpp
   ledger/self_check_test.cpp
+  ledger/fault_sweeps_test.cpp
 )

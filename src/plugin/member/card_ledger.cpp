@@ -98,6 +98,14 @@ void CheckCardTakesOpt(const std::string& cardID, const OldOpt& old) {
 
 bool UndoOpt(const std::string& optID, bool sendOnline, std::string* msg);
 
+// A scheduled deposit moves no money by itself: what it adds depends on the day (it counts from
+// its start, a finance card's only within its period), so a deposit saved or undone rebuilds
+// the card's figures from its operations as of today (offline; online the service sets them).
+void RefigureAfterDeposit(int optType, const std::string& cardID, bool online) {
+  if (optType != kVipOptDeposit || online) return;
+  if (!GetVipCardSumInfo(cardID)) throw std::runtime_error("figures of card " + cardID);
+}
+
 // Saving an existing operation replaces it: its effect is undone first. An issue row is
 // only replaced (undoing it would delete the card it belongs to).
 void RemoveOldOpt(const std::string& optID, const OldOpt& old) {
@@ -271,6 +279,7 @@ bool UndoOpt(const std::string& optID, bool sendOnline, std::string* msg) {
                              .add = o.add,
                              .free = o.free,
                              .figures = !online});
+    RefigureAfterDeposit(o.optType, o.cardID, online);
     if (o.optType == kVipOptConsume || o.optType == kVipOptRecharge || o.optType == kVipOptReturn)
       card_moves::DeleteOptReceipt(optID);
   }
@@ -342,6 +351,7 @@ bool SaveVipCardOpt(const std::string& optID, const std::string& custCode,
                              .endDate = r.endDate,
                              .time = r.now,
                              .figures = !online});
+      RefigureAfterDeposit(optType, cardID, online);
     }
     card_moves::QueueOptFile(optID);
     return true;
@@ -916,6 +926,10 @@ bool SaveFinanceCardDeposits(const std::string& cardID, const std::string& ruleC
         return false;
       }
     }
+    // The rows deleted above had moved the card: its figures are rebuilt from the schedule
+    // (in online card mode the service's replies set them).
+    if (!IsOnlineCardMode() && !GetVipCardSumInfo(cardID))
+      throw std::runtime_error("figures of card " + cardID);
     db.ExecDML("Update T_VipCard set CardName=? where CardID=?", {ruleCardType, cardID});
     return true;
   } catch (const std::exception& e) {

@@ -615,6 +615,23 @@ TEST_F(Ledger, CardPasswordNeverReachesTheLog) {
   EXPECT_EQ(cipher, Str("select PassWord from T_VipCard where CardID=?", {card}));
 }
 
+// The schedule replaces the issue's money: the stored figures were those of the issue (1200)
+// until something read the card again; and undoing a deposit left them unchanged.
+TEST_F(Ledger, FinanceScheduleAndUndoneDepositsLeaveTheFiguresOfTheLedger) {
+  CVekDataCommon::SetSysSetting(
+      *db_, "chuzhicardInfo",
+      R"([{"cardType":"理财一年","money":"1200","youxiaoqi":"3","zengsong":"30"}])");
+  const std::string card = Issue("L1", kFinanceCard, 1200, 0, "2100-01-01");
+  ASSERT_TRUE(SaveFinanceCardDeposits(card, "理财一年"));
+  EXPECT_EQ("400.00|0.00|0.00|400.00", Figures(card));
+  const std::string current = Str(
+      "select OptID from T_VipCardOptList where CardID=? And OptType=8 And StartDate<='2024-03-05' "
+      "And IsDelete=0",
+      {card});
+  ASSERT_TRUE(DeleteVipOpt(current));
+  EXPECT_EQ("0.00|0.00|0.00|0.00", Figures(card));
+}
+
 TEST_F(Ledger, FinanceDepositsFollowTheMonthlySchedule) {
   CVekDataCommon::SetSysSetting(
       *db_, "chuzhicardInfo",

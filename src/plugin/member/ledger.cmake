@@ -17,3 +17,7 @@ set(member_ledger_test_SOURCES
 list(APPEND VEK_PLUGIN_TESTS member_ledger_online_test)
 set(member_ledger_online_test_SOURCES member/card_ledger_online_test.cpp)
 set(member_ledger_online_test_LIBS VekSuiteServer)
+
+# Every writer of the area failed at each of its statements.
+list(APPEND VEK_PLUGIN_TESTS member_fault_sweeps_test)
+set(member_fault_sweeps_test_SOURCES member/fault_sweeps_test.cpp)

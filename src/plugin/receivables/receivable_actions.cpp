@@ -76,7 +76,7 @@ bool SplitPayment(const OwedBillsPayment& in, double total, Json::Value& items, 
   }
   const double prepaid =
       ReadDouble("select BalanceAmount+InitBalAmount from T_Customer where CustCode=?", {custCode});
-  if (in.fromBalance > prepaid + kHalfCent) {
+  if (in.fromBalance >= kHalfCent && in.fromBalance > prepaid + kHalfCent) {
     out.msg = "本次使用的余额超出了客户现有余额" + MoneyText(prepaid) + "元！";
     out.field = OwedBillsResult::kBalance;
     return false;

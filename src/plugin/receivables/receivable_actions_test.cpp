@@ -107,6 +107,19 @@ TEST_F(ReceivableActions, DocumentPaidMeanwhileIsNotPaidAgain) {
   EXPECT_EQ(before, DumpDatabase(*db_));
 }
 
+// A customer whose prepaid balance is below zero still pays debts in money; only balance
+// that is used must be there.
+TEST_F(ReceivableActions, NoBalanceUsedIsNoRefusalWhenThePrepaidBalanceIsNegative) {
+  db_->ExecDML("update T_Customer set BalanceAmount=-10.87 where CustCode='C1'");
+  CCustomerBLL::OwedBillsResult out;
+  EXPECT_FALSE(CCustomerBLL::CollectOwedBills(Payment({Sale1()}, 20, 5), out));
+  EXPECT_EQ("本次使用的余额超出了客户现有余额-10.87元！", out.msg);
+  ASSERT_TRUE(CCustomerBLL::CollectOwedBills(Payment({Sale1(), Record()}, 100), out)) << out.msg;
+  EXPECT_DOUBLE_EQ(0, Owes("T_Sale", "SaleID", std::to_string(sale1_)));
+  EXPECT_DOUBLE_EQ(40, Owes("T_CSRecords", "CSRecordID", "R-FWJL001"));
+  EXPECT_DOUBLE_EQ(-10.87, Cust("BalanceAmount"));
+}
+
 TEST_F(ReceivableActions, FaultAnywhereInCollectingLeavesNothing) {
   ASSERT_TRUE(Deposit("张三", 30));
   const auto in = Payment({Sale1(), Card(), Record(), Sale2()}, 380, 20);  // 10 over: a deposit

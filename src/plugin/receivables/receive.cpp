@@ -262,7 +262,9 @@ double SpreadBalance(std::vector<OwedDoc>& docs, double balanceToUse, double pre
                      const char* failed) {
   const double balance = RoundMoney(balanceToUse);
   if (balance < 0) throw Refusal{failed, "negative balance"};
-  if (balance > prepaid + kHalfCent / 2)
+  // Only balance that is used must be there: a receipt using none is no refusal, also when
+  // the customer's prepaid balance is below zero.
+  if (balance >= kHalfCent && balance > prepaid + kHalfCent / 2)
     throw Refusal{"本次使用的余额超出了客户现有余额" + MoneyText(prepaid) + "元！", "balance"};
   double left = balance;
   for (OwedDoc& d : docs) {

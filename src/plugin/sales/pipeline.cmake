@@ -15,3 +15,7 @@ set(sales_sale_bill_goods_test_SOURCES sales/sale_bill_goods_test.cpp)
 # every stored figure checked against its rows after every step.
 list(APPEND VEK_PLUGIN_TESTS sales_ledger_sequence_test)
 set(sales_ledger_sequence_test_SOURCES sales/ledger_sequence_test.cpp)
+
+# The pipeline's further writers, each failed at every statement.
+list(APPEND VEK_PLUGIN_TESTS sales_fault_sweeps_test)
+set(sales_fault_sweeps_test_SOURCES sales/fault_sweeps_test.cpp)

@@ -1,3 +1,7 @@
+// The table plan of the touch-screen till. Every writer is swept for faults
+// (testing/fault_sweep.h): AddSaleTable, DeleteSaleTable, SetSaleTableState, ReserveSaleTable,
+// OpenSaleTable, OrderOnSaleTable, FreeSaleTable, BeginSaleTableSettle, CancelSaleTableSettle,
+// MoveSaleTable, MergeSaleTables and SettleSaleTable.
 #include "touchpos/sale_tables.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +9,7 @@
 #include <QString>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "docs/template_install.h"
 #include "frame/frame_test_support.h"
@@ -372,6 +377,51 @@ TEST_F(SaleTablesTest, SettlingIsWholeOrNothing) {
                      .failures = &failures});
   EXPECT_GT(failures, 0);
   EXPECT_EQ(kTableFree, State("A1"));
+}
+
+// Every other writer of the table plan, each a user action of its own, through a day of one
+// table: added, reserved, re-reserved, freed, opened, ordered on twice, settling begun and
+// cancelled, an empty table opened and freed, a table deleted.
+TEST_F(SaleTablesTest, EveryWriterOfThePlanIsWholeOrNothing) {
+  std::string msg, code;
+  int round = 0;
+  PosTicket settling;
+  // The rounds are built before the sweep: building one reads the products.
+  const PosTicket first = Ticket("", {{"6901", 2}});
+  const PosTicket second = Ticket("", {{"69021", 1}, {"6901", 1}});
+  const struct {
+    const char* name;
+    std::function<bool()> action;
+  } writers[] = {
+      {"add", [&] { return AddSaleTable({"C9", "包间", "10"}, msg); }},
+      {"reserve",
+       [&] { return ReserveSaleTable({"C9", "张先生", "13800000000", "生日宴"}, msg); }},
+      {"state: reserved again",
+       [&] {
+         return SetSaleTableState(
+             {.tableNo = "C9", .action = kTableReserved, .guestName = "李女士"}, msg);
+       }},
+      {"state: free", [&] { return SetSaleTableState({.tableNo = "C9", .action = kTableFree}, msg); }},
+      {"open", [&] { return OpenSaleTable({.tableNo = "C9", .guests = 6}, code, msg); }},
+      {"first round", [&] { return OrderOnSaleTable("C9", first, round, msg); }},
+      {"second round", [&] { return OrderOnSaleTable("C9", second, round, msg); }},
+      {"settling begun", [&] { return BeginSaleTableSettle("C9", settling, msg); }},
+      {"settling cancelled", [&] { return CancelSaleTableSettle("C9", msg); }},
+      {"an empty table opened", [&] { return OpenSaleTable({.tableNo = "B3", .guests = 1}, code, msg); }},
+      {"an empty table freed", [&] { return FreeSaleTable("B3", msg); }},
+      {"a table deleted", [&] { return DeleteSaleTable("A1", msg); }},
+  };
+  // Each writer a minute later, so that tickets opened by different writers get different
+  // keys; every run of one writer the same minute, so that its keys repeat.
+  int minute = 15;
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.name);
+    const std::string now = "2024-03-05 10:" + std::to_string(++minute) + ":00";
+    SweepFaults(*db_, {.action = w.action, .reset = [now] { VekClock::SetFixed(now); }});
+  }
+  EXPECT_EQ(kTableOpen, State("C9"));
+  EXPECT_EQ(3u, TicketOf("C9").lines.size());
+  EXPECT_EQ(kTableFree, State("B3"));
 }
 
 TEST_F(SaleTablesTest, AKitchenTicketPerRoundLeavesNoBillBehind) {
